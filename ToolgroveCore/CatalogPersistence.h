@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Json.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Writes and reads the program's JSON files. Every failure throws CoreError with a Chinese
+// description; a failed save leaves the previous file as it was.
+namespace CatalogPersistence {
+
+// Creates the containing folder with its parents, then replaces the file atomically.
+void writeAtomically(const QString& path, const QByteArray& bytes);
+QByteArray readAll(const QString& path);
+
+template <typename T> void save(const T& value, const QString& path) {
+    // Encode before touching the disk, so an unencodable value writes nothing at all.
+    const QByteArray bytes = Json::encode(toJson(value));
+    writeAtomically(path, bytes);
+}
+
+template <typename T> T load(const QString& path) { return fromJson<T>(Json::parseObject(readAll(path))); }
+
+} // namespace CatalogPersistence

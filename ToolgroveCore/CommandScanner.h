@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ScanResult.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <stop_token>
+
+struct ScanLimits {
+    qint64 maxEntries;  // directory entries examined over the whole scan
+    double maxSeconds;  // wall time from the start of the scan
+};
+
+// Discovers the commands of the machine: lists the given directories one level deep, read-only,
+// keeps the executable regular files, adds the shell's builtins and describes every name.
+namespace CommandScanner {
+
+// Called on the scanning thread after each directory it opened: (1-based position, total).
+using Progress = std::function<void(qsizetype position, qsizetype total)>;
+
+// PATH, /etc/paths, /etc/paths.d and the usual install places, de-duplicated, in priority order.
+QStringList defaultDirectories();
+
+// Never fails: every problem becomes a warning or a coverage status, and a stopped scan still
+// returns the records of what it saw.
+ScanResult scan(const QStringList& directories, bool includeBuiltins, const ScanLimits& limits,
+                const Progress& progress = {}, std::stop_token stop = {});
+
+} // namespace CommandScanner

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "CommandCategory.h"
+#include "CoreError.h"
+#include "Json.h"
+
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// One command's entry in a description package.
+struct DescriptionEntry {
+    std::optional<QString> summary;
+    std::optional<CommandCategory> category;
+
+    bool operator==(const DescriptionEntry&) const = default;
+};
+
+// The file a user carries their own descriptions to another machine with.
+struct DescriptionPackage {
+    static constexpr int currentVersion = 1;
+    // Larger packages are refused before they are parsed.
+    static constexpr qsizetype maxBytes = 5'000'000;
+    static constexpr qsizetype maxNameLength = 255;     // user-perceived characters
+    static constexpr qsizetype maxSummaryLength = 2000; // user-perceived characters
+
+    qint64 version = currentVersion;
+    QMap<QString, DescriptionEntry> commands;
+};
+
+// A package that was read but refused; the message is exactly what the user is shown.
+class DescriptionError : public CoreError {
+public:
+    using CoreError::CoreError;
+
+    static DescriptionError tooLarge();
+    static DescriptionError unsupportedVersion();
+    static DescriptionError invalidEntry();
+};
+
+QJsonObject toJson(const DescriptionPackage& package);
+template <> DescriptionPackage fromJson<DescriptionPackage>(const QJsonObject& object);

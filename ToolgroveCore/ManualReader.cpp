@@ -1,0 +1,1 @@
+#include "ManualReader.h"

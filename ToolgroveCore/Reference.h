@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CommandCategory.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// Chinese purposes and categories known without looking at the command: the bundled description
+// library, family rules for whole tool families, and keyword rules over an English summary.
+namespace Reference {
+
+struct Description {
+    QString summary;
+    CommandCategory category;
+
+    bool operator==(const Description&) const = default;
+};
+
+using Table = QHash<QString, Description>;
+
+// Decodes a description library file; any fault anywhere gives the empty table.
+Table parseLibrary(const QByteArray& bytes);
+
+// Entries of the library compiled into the program, loaded once on first use from any thread.
+const Table& bundled();
+qsizetype bundledCount();
+
+// The library entry, else the first family rule whose prefix begins the name.
+std::optional<Description> purpose(const QString& name);
+std::optional<Description> purpose(const QString& name, const Table& table);
+
+// The known category, else the first keyword group found in the lower-cased "name text".
+CommandCategory classify(const QString& name, const QString& text);
+CommandCategory classify(const QString& name, const QString& text, const Table& table);
+
+} // namespace Reference

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The only code that starts another program. Only the allow-listed auxiliary programs run, by
+// absolute path with an argument vector (no shell), bounded by a time-out.
+namespace SafeProcess {
+
+inline constexpr qsizetype maxOutputBytes = 1'000'000;
+// How long a child that ignored the termination signal gets before it is killed.
+inline constexpr double killGraceSeconds = 0.2;
+
+bool isAllowed(const QString& executable);
+
+// The program's standard output as UTF-8 text, or the empty text when the program is not allowed,
+// cannot start, overruns `timeoutSeconds` or prints something that is not valid UTF-8 within the
+// first maxOutputBytes. The exit status is not examined. Blocks; never call it on the GUI thread.
+QString output(const QString& executable, const QStringList& arguments, double timeoutSeconds);
+
+} // namespace SafeProcess

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Small text helpers shared by the core: user-perceived character counts and strict UTF-8.
+namespace Text {
+
+// Number of user-perceived characters (extended grapheme clusters).
+qsizetype graphemeCount(QStringView text);
+
+// The first `count` user-perceived characters of `text` (all of it when shorter).
+QString leftGraphemes(const QString& text, qsizetype count);
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing cut off).
+bool isValidUtf8(QByteArrayView bytes);
+
+// Decodes strict UTF-8; nothing when the bytes are not well-formed.
+std::optional<QString> decodeUtf8(QByteArrayView bytes);
+
+} // namespace Text

@@ -1,0 +1,167 @@
+#include "CoreError.h"
+#include "DescriptionPackage.h"
+#include "LibraryState.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray package(const QJsonObject& commands, const QJsonValue& version = 1) {
+    return QJsonDocument(QJsonObject{{u"version"_s, version}, {u"commands"_s, commands}}).toJson();
+}
+
+QJsonObject entry(const QString& summary) { return QJsonObject{{u"summary"_s, summary}}; }
+
+// Valid JSON of exactly `size` bytes: a package whose padding lives in an ignored key.
+QByteArray paddedPackage(qsizetype size) {
+    const QByteArray head = R"({"version":1,"commands":{},"pad":")";
+    const QByteArray tail = R"("})";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+LibraryState sampleLibrary() {
+    LibraryState library;
+    library.groups = {CommandGroup{QUuid(u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s), u"组"_s, {u"git"_s}}};
+    library.favorites = {u"git"_s};
+    library.notes = {{u"git"_s, u"版本管理"_s}, {u"ls"_s, u"列目录"_s}};
+    library.categories = {{u"jq"_s, CommandCategory::text}, {u"git"_s, CommandCategory::development}};
+    library.additionalDirectories = {u"/opt/bin"_s};
+    return library;
+}
+
+} // namespace
+
+class PackagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exportWritesNotesAndOverrides() {
+        const QByteArray bytes = sampleLibrary().exportDescriptions();
+        QVERIFY(bytes.contains('\n')); // indented
+        QVERIFY(bytes.indexOf("\"commands\"") < bytes.indexOf("\"version\"")); // keys sorted
+        const QJsonObject commands = QJsonDocument::fromJson(bytes).object().value(u"commands"_s).toObject();
+        QCOMPARE(commands.keys(), (QStringList{u"git"_s, u"jq"_s, u"ls"_s}));
+        QCOMPARE(commands.value(u"jq"_s).toObject(), (QJsonObject{{u"category"_s, u"text"_s}}));
+        QCOMPARE(commands.value(u"ls"_s).toObject(), (QJsonObject{{u"summary"_s, u"列目录"_s}}));
+        QCOMPARE(commands.value(u"git"_s).toObject().size(), 2);
+
+        const QJsonObject empty = QJsonDocument::fromJson(LibraryState().exportDescriptions()).object();
+        QCOMPARE(empty, (QJsonObject{{u"version"_s, 1}, {u"commands"_s, QJsonObject()}}));
+    }
+
+    void exportThenImportChangesNothing() {
+        LibraryState library = sampleLibrary();
+        library.notes.insert(u"a/b-not-a-name"_s.replace(u'/', u'-'), u"注意 / 斜线 "_s);
+        const LibraryState before = library;
+        library.importDescriptions(library.exportDescriptions());
+        QCOMPARE(library, before);
+        library.importDescriptions(LibraryState().exportDescriptions());
+        QCOMPARE(library, before);
+    }
+
+    void importMergesWithoutDeleting() {
+        LibraryState library = sampleLibrary();
+        library.importDescriptions(package(QJsonObject{
+            {u"jq"_s, QJsonObject{{u"category"_s, u"files"_s}}},    // override replaced, no note added
+            {u"git"_s, QJsonObject{{u"summary"_s, u"   "_s}}},       // blank keeps the note
+            {u"ls"_s, QJsonObject{{u"summary"_s, QJsonValue::Null}}}, // null is absent
+            {u"new"_s, entry(u"新的说明 "_s)},                          // untrimmed
+        }));
+        QCOMPARE(library.categories.value(u"jq"_s), CommandCategory::files);
+        QVERIFY(!library.notes.contains(u"jq"_s));
+        QCOMPARE(library.notes.value(u"git"_s), u"版本管理"_s);
+        QCOMPARE(library.notes.value(u"ls"_s), u"列目录"_s);
+        QCOMPARE(library.notes.value(u"new"_s), u"新的说明 "_s);
+        QCOMPARE(library.categories.value(u"git"_s), CommandCategory::development);
+        QCOMPARE(library.favorites, sampleLibrary().favorites);
+        QCOMPARE(library.groups, sampleLibrary().groups);
+        QCOMPARE(library.additionalDirectories, sampleLibrary().additionalDirectories);
+    }
+
+    void limitsAreCountedInCharacters_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("name of 255") << QString(255, u'a') << u"x"_s << true;
+        QTest::newRow("name of 256") << QString(256, u'a') << u"x"_s << false;
+        QTest::newRow("name of 255 emoji") << u"😀"_s.repeated(255) << u"x"_s << true;
+        QTest::newRow("summary of 2000 Chinese") << u"x"_s << u"中"_s.repeated(2000) << true;
+        QTest::newRow("summary of 2001 Chinese") << u"x"_s << u"中"_s.repeated(2001) << false;
+        QTest::newRow("summary of 2000 flags") << u"x"_s << u"🇨🇳"_s.repeated(2000) << true;
+        QTest::newRow("blank summary") << u"x"_s << u"   "_s << true;
+        QTest::newRow("empty name") << QString() << u"x"_s << false;
+        QTest::newRow("slash in name") << u"/usr/bin/ls"_s << u"x"_s << false;
+        QTest::newRow("line feed in name") << u"a\nb"_s << u"x"_s << false;
+        QTest::newRow("untrimmed name") << u" ls "_s << u"x"_s << true;
+    }
+    void limitsAreCountedInCharacters() {
+        QFETCH(QString, name);
+        QFETCH(QString, summary);
+        QFETCH(bool, accepted);
+        LibraryState library = sampleLibrary();
+        const QByteArray bytes = package(QJsonObject{{name, entry(summary)}});
+        if (accepted) {
+            library.importDescriptions(bytes);
+            QVERIFY(library.notes.contains(name) || summary.trimmed().isEmpty());
+            return;
+        }
+        try {
+            library.importDescriptions(bytes);
+            QFAIL("an invalid entry was accepted");
+        } catch (const DescriptionError& error) {
+            QCOMPARE(error.message(), u"说明库包含无效命令名或超过 2,000 字的说明。"_s);
+        }
+        QCOMPARE(library, sampleLibrary());
+    }
+
+    void refusedPackages_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message"); // empty: the decoder's own error, not a DescriptionError
+        QTest::newRow("5,000,001 bytes") << paddedPackage(5'000'001) << u"说明库不能超过 5 MB。"_s;
+        QTest::newRow("version 2") << package({}, 2) << u"不支持此说明库版本。"_s;
+        QTest::newRow("version 0") << package({}, 0) << u"不支持此说明库版本。"_s;
+        QTest::newRow("no version") << QByteArray(R"({"commands":{}})") << QString();
+        QTest::newRow("no commands") << QByteArray(R"({"version":1})") << QString();
+        QTest::newRow("version as text") << QByteArray(R"({"version":"1","commands":{}})") << QString();
+        QTest::newRow("unknown category") << package(QJsonObject{{u"x"_s, QJsonObject{{u"category"_s, u"Files"_s}}}})
+                                          << QString();
+        QTest::newRow("summary not text") << package(QJsonObject{{u"x"_s, QJsonObject{{u"summary"_s, 5}}}}) << QString();
+        QTest::newRow("malformed") << QByteArray("{\"version\":1,") << QString();
+    }
+    void refusedPackages() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        LibraryState library = sampleLibrary();
+        try {
+            library.importDescriptions(bytes);
+            QFAIL("the package was accepted");
+        } catch (const DescriptionError& error) {
+            QCOMPARE(error.message(), message);
+        } catch (const CoreError& error) {
+            QVERIFY2(message.isEmpty(), qPrintable(error.message()));
+        }
+        QCOMPARE(library, sampleLibrary());
+    }
+
+    void sizeLimitIsInclusive() {
+        LibraryState library;
+        library.importDescriptions(paddedPackage(5'000'000));
+        QCOMPARE(library, LibraryState());
+    }
+
+    void oneBadEntryAmongAThousandChangesNothing() {
+        QJsonObject commands;
+        for (int i = 0; i < 1000; ++i)
+            commands.insert(u"tool%1"_s.arg(i), QJsonObject{{u"summary"_s, u"说明"_s}, {u"category"_s, u"files"_s}});
+        commands.insert(u"tool500"_s, entry(u"长"_s.repeated(2001)));
+        LibraryState library = sampleLibrary();
+        QVERIFY_THROWS_EXCEPTION(DescriptionError, library.importDescriptions(package(commands)));
+        QCOMPARE(library, sampleLibrary());
+    }
+};
+
+QTEST_GUILESS_MAIN(PackagesTest)
+#include "tst_packages.moc"
