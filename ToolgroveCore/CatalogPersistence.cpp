@@ -65,13 +65,13 @@ void writeAtomically(const QString& path, const QByteArray& bytes) {
         fail(u"无法写入文件"_s, path, errno);
 }
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path, qint64 maxBytes) {
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
         fail(u"无法读取文件"_s, path, errno);
     errno = 0;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         fail(u"无法读取文件"_s, path, errno);
     return bytes;

@@ -11,7 +11,8 @@ namespace CatalogPersistence {
 
 // Creates the containing folder with its parents, then replaces the file atomically.
 void writeAtomically(const QString& path, const QByteArray& bytes);
-QByteArray readAll(const QString& path);
+// The whole file, or only its first `maxBytes` bytes when that is not negative.
+QByteArray readAll(const QString& path, qint64 maxBytes = -1);
 
 template <typename T> void save(const T& value, const QString& path) {
     // Encode before touching the disk, so an unencodable value writes nothing at all.
@@ -19,6 +20,8 @@ template <typename T> void save(const T& value, const QString& path) {
     writeAtomically(path, bytes);
 }
 
-template <typename T> T load(const QString& path) { return fromJson<T>(Json::parseObject(readAll(path))); }
+template <typename T> T load(const QString& path) {
+    return fromJson<T>(Json::parseObject(readAll(path)));
+}
 
 } // namespace CatalogPersistence

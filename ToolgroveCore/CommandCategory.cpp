@@ -26,7 +26,9 @@ constexpr std::array<CategoryInfo, 10> infos{{
     {u"other", u"其他工具", u"square.grid.2x2"},
 }};
 
-const CategoryInfo& info(CommandCategory category) { return infos[static_cast<size_t>(category)]; }
+const CategoryInfo& info(CommandCategory category) {
+    return infos[static_cast<size_t>(category)];
+}
 
 } // namespace
 
@@ -38,9 +40,15 @@ std::optional<CommandCategory> CommandCategories::fromRawValue(QStringView raw) 
     return std::nullopt;
 }
 
-QString rawValue(CommandCategory category) { return info(category).raw.toString(); }
-QString title(CommandCategory category) { return info(category).title.toString(); }
-QString symbol(CommandCategory category) { return info(category).symbol.toString(); }
+QString rawValue(CommandCategory category) {
+    return info(category).raw.toString();
+}
+QString title(CommandCategory category) {
+    return info(category).title.toString();
+}
+QString symbol(CommandCategory category) {
+    return info(category).symbol.toString();
+}
 
 CommandCategory categoryFromJson(const QJsonValue& value, const QString& key) {
     const QString raw = Json::asString(value, key);

@@ -13,9 +13,9 @@ enum class CommandCategory { files, network, development, system, text, packages
 namespace CommandCategories {
 
 inline constexpr std::array<CommandCategory, 10> allCases{
-    CommandCategory::files,    CommandCategory::network,  CommandCategory::development, CommandCategory::system,
-    CommandCategory::text,     CommandCategory::packages, CommandCategory::security,    CommandCategory::media,
-    CommandCategory::shell,    CommandCategory::other,
+    CommandCategory::files, CommandCategory::network,  CommandCategory::development, CommandCategory::system,
+    CommandCategory::text,  CommandCategory::packages, CommandCategory::security,    CommandCategory::media,
+    CommandCategory::shell, CommandCategory::other,
 };
 
 // Exact, case-sensitive match of one of the ten raw values.
@@ -29,7 +29,9 @@ QString title(CommandCategory category);
 // Icon identifier; the interface maps it to an image.
 QString symbol(CommandCategory category);
 
-inline size_t qHash(CommandCategory category, size_t seed = 0) { return qHash(rawValue(category), seed); }
+inline size_t qHash(CommandCategory category, size_t seed = 0) {
+    return qHash(rawValue(category), seed);
+}
 
 class QJsonValue;
 // Reads a category from its JSON raw value; throws CoreError for anything else.

@@ -8,8 +8,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 CommandRecord CommandRecord::make(const QString& name, const QStringList& paths,
-                                  const std::optional<QString>& manualSummary,
-                                  const std::optional<QString>& manualPath, bool isBuiltin) {
+                                  const std::optional<QString>& manualSummary, const std::optional<QString>& manualPath,
+                                  bool isBuiltin) {
     CommandRecord record{name, paths, {}, CommandCategory::other, {}, manualPath, isBuiltin};
     if (const auto known = Reference::purpose(name)) {
         record.summary = known->summary;

@@ -1,8 +1,381 @@
 #include "CommandScanner.h"
 
-// Placeholder until the scanner lands.
-QStringList CommandScanner::defaultDirectories() { return {}; }
+#include "LocalVolume.h"
+#include "ManualReader.h"
+#include "Reference.h"
+#include "SafeProcess.h"
+#include "Text.h"
 
-ScanResult CommandScanner::scan(const QStringList&, bool, const ScanLimits&, const Progress&, std::stop_token) {
-    return {};
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+namespace CommandScanner {
+
+namespace {
+
+constexpr qsizetype maxDirectories = 128;
+constexpr qsizetype maxWarningsBeforePermission = 9; // a permission warning needs at most 9 before it
+constexpr qint64 pauseEvery = 128;
+constexpr auto pause = std::chrono::milliseconds(1);
+constexpr qint64 summaryBudget = 16'777'216;
+constexpr qint64 summaryCharge = 8192;
+
+namespace Status {
+const QString scanned = u"已扫描"_s;
+const QString stopped = u"达到扫描上限或已停止"_s;
+const QString missing = u"目录不存在"_s;
+const QString network = u"网络卷已跳过"_s;
+const QString duplicate = u"重复目录"_s;
+const QString unreadable = u"无法读取"_s;
+} // namespace Status
+
+bool isLineBreak(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
+
+// Splits at every line-break character, keeping empty pieces.
+QStringList splitLines(const QString& text) {
+    QStringList result;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text[i])) {
+            result.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    result.append(text.mid(start));
+    return result;
+}
+
+// The lines of a UTF-8 text file; nothing when it cannot be read or is not UTF-8.
+QStringList fileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto text = Text::decodeUtf8(file.readAll());
+    return text ? splitLines(*text) : QStringList();
+}
+
+// Redundant separators, a trailing separator, "." and ".." removed; links are not resolved.
+QString standardized(const QString& path) {
+    QStringList parts;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"."_s)
+            continue;
+        if (part == u".."_s) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return u'/' + parts.join(u'/');
+}
+
+// Sorts by code point. UTF-16 order would differ for characters above U+FFFF against U+E000..U+FFFF;
+// the byte order of UTF-8 is the code-point order.
+void sortByCodePoint(QStringList& texts) {
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(static_cast<size_t>(texts.size()));
+    for (QString& text : texts)
+        keyed.emplace_back(text.toUtf8(), std::move(text));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        texts[i] = std::move(keyed[static_cast<size_t>(i)].second);
+}
+
+// What a failed status query means for the entry: only missing permission is reported.
+bool isPermissionFailure(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+bool existsAt(const QByteArray& path) {
+    struct stat status {};
+    if (::stat(path.constData(), &status) == 0)
+        return true;
+    // Missing permission to look does not prove absence; opening the folder will tell.
+    return !(errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG);
+}
+
+QByteArray resolved(const QByteArray& path, const QString& text) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.constData(), buffer))
+        return QByteArray(buffer);
+    return QFile::encodeName(standardized(text));
+}
+
+struct DirectoryHandle {
+    DIR* dir = nullptr;
+    explicit DirectoryHandle(const QByteArray& path) : dir(::opendir(path.constData())) {}
+    DirectoryHandle(const DirectoryHandle&) = delete;
+    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+    ~DirectoryHandle() {
+        if (dir)
+            ::closedir(dir);
+    }
+};
+
+QString stopWarning(const ScanLimits& limits) {
+    // The integer part of the seconds; clamped so that a huge or odd value cannot overflow.
+    double seconds = std::isfinite(limits.maxSeconds) ? std::trunc(limits.maxSeconds) : 0;
+    seconds = std::clamp(seconds, -9.0e15, 9.0e15);
+    return u"扫描已停止：最多检查 "_s + QString::number(limits.maxEntries) + u" 个目录项，最多 "_s +
+           QString::number(static_cast<qint64>(seconds)) + u" 秒。未完成的范围请查看覆盖报告。"_s;
+}
+
+QStringList builtinNames() {
+    const QString output = SafeProcess::output(u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"print -rl -- ${(ok)builtins}"_s}, 2);
+    QStringList names;
+    for (const QString& line : splitLines(output)) {
+        if (!line.isEmpty())
+            names.append(line);
+    }
+    return names;
+}
+
+// What the execute test needs to know of the folder being read.
+struct Folder {
+    uid_t user = 0; // the effective user of the scan
+    dev_t device = 0;
+    bool allowsExecution = false; // known to lie on a mount without "noexec"
+
+    static Folder of(int fd) {
+        Folder folder;
+        folder.user = ::geteuid();
+        struct stat status {};
+        struct statvfs volume {};
+        if (::fstat(fd, &status) == 0 && ::fstatvfs(fd, &volume) == 0) {
+            folder.device = status.st_dev;
+            folder.allowsExecution = (volume.f_flag & ST_NOEXEC) == 0;
+        }
+        return folder;
+    }
+};
+
+// Whether the current user may execute the regular file `name` of the folder open at `fd`.
+bool mayExecute(int fd, const char* name, const struct stat& status, const Folder& folder) {
+    if ((status.st_mode & 0111) == 0)
+        return false; // nobody may run a file without any execute bit, the superuser included
+    // For the file's owner the owner's bits decide (access control lists do not apply to the owner),
+    // as long as the file lies on the folder's own, executable mount. Anyone else asks the system,
+    // which knows the groups, the access control lists and the mount options.
+    if (status.st_uid == folder.user && folder.allowsExecution && status.st_dev == folder.device)
+        return (status.st_mode & S_IXUSR) != 0;
+    return ::faccessat(fd, name, X_OK, AT_EACCESS) == 0;
+}
+
+// The state of one scan's directory loop.
+class DirectoryReader {
+public:
+    DirectoryReader(const ScanLimits& limits, Clock::time_point start, const std::stop_token& stop,
+                    QStringList& warnings)
+        : m_limits(limits), m_start(start), m_stop(stop), m_warnings(warnings) {}
+
+    // Reads one opened directory; false when a limit or cancellation stopped it before its end.
+    bool read(DIR* dir, const QString& path, qint64& executables) {
+        const int fd = ::dirfd(dir);
+        const Folder folder = Folder::of(fd);
+        QString prefix = path;
+        while (prefix.size() > 1 && prefix.endsWith(u'/'))
+            prefix.chop(1);
+        if (!prefix.endsWith(u'/'))
+            prefix += u'/';
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry)
+                return true; // the end, or a read error that ends the listing alike
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (m_stop.stop_requested() || m_entries >= m_limits.maxEntries || elapsed() >= m_limits.maxSeconds)
+                return false;
+            if (++m_entries % pauseEvery == 0)
+                std::this_thread::sleep_for(pause); // leave the processor to the rest of the machine
+            if (name[0] == '.')
+                continue;
+            const QByteArrayView bytes(name);
+            // A name that is not UTF-8 cannot be stored or typed as text; it is counted and skipped.
+            if (!Text::isValidUtf8(bytes))
+                continue;
+            struct stat status {};
+            if (::fstatat(fd, name, &status, 0) != 0) {
+                if (isPermissionFailure(errno) && m_warnings.size() <= maxWarningsBeforePermission)
+                    m_warnings.append(u"系统权限保护，无法检查："_s + prefix + QString::fromUtf8(bytes));
+                continue;
+            }
+            if (!S_ISREG(status.st_mode) || !mayExecute(fd, name, status, folder))
+                continue;
+            const QString command = QString::fromUtf8(bytes);
+            m_paths[command].append(prefix + command);
+            ++executables;
+        }
+    }
+
+    double elapsed() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
+
+    QHash<QString, QStringList>& paths() { return m_paths; }
+
+private:
+    const ScanLimits& m_limits;
+    Clock::time_point m_start;
+    const std::stop_token& m_stop;
+    QStringList& m_warnings;
+    qint64 m_entries = 0;
+    QHash<QString, QStringList> m_paths;
+};
+
+} // namespace
+
+QStringList defaultDirectories() {
+    return defaultDirectoriesFrom(qEnvironmentVariable("PATH"), u"/etc/paths"_s, u"/etc/paths.d"_s, QDir::homePath());
+}
+
+QStringList defaultDirectoriesFrom(const QString& pathVariable, const QString& pathsFile, const QString& pathsFolder,
+                                   const QString& home) {
+    QStringList candidates = pathVariable.split(u':');
+    candidates += fileLines(pathsFile);
+    QStringList names =
+        QDir(pathsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    sortByCodePoint(names);
+    for (const QString& name : std::as_const(names))
+        candidates += fileLines(pathsFolder + u'/' + name);
+    candidates += {u"/opt/homebrew/bin"_s,  u"/opt/homebrew/sbin"_s,
+                   u"/usr/local/bin"_s,     u"/usr/local/sbin"_s,
+                   u"/usr/bin"_s,           u"/bin"_s,
+                   u"/usr/sbin"_s,          u"/sbin"_s,
+                   home + u"/.local/bin"_s, home + u"/.cargo/bin"_s,
+                   home + u"/go/bin"_s};
+
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (!candidate.startsWith(u'/'))
+            continue;
+        const QString key = standardized(candidate);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        result.append(candidate);
+    }
+    return result;
+}
+
+ScanResult scan(const QStringList& directories, bool includeBuiltins, const ScanLimits& limits,
+                const Progress& progress, std::stop_token stop) {
+    return scanWithManualRoots(directories, includeBuiltins, limits, progress, std::move(stop),
+                               ManualReader::standardRoots());
+}
+
+ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuiltins, const ScanLimits& limits,
+                               const Progress& progress, std::stop_token stop, const QStringList& manualRoots) {
+    const auto start = Clock::now();
+    ScanResult result;
+    const QStringList processed = directories.mid(0, maxDirectories);
+    if (directories.size() > maxDirectories)
+        result.warnings.append(u"扫描目录超过 128 个，仅处理前 128 个目录。"_s);
+
+    const QHash<QString, QString> manuals = ManualReader::indexFromRoots(processed, manualRoots, stop);
+
+    DirectoryReader reader(limits, start, stop, result.warnings);
+    QSet<QByteArray> readFolders;
+    for (qsizetype position = 0; position < processed.size(); ++position) {
+        const QString& directory = processed[position];
+        if (stop.stop_requested()) {
+            result.warnings.append(u"用户已停止扫描。"_s);
+            break;
+        }
+        const QByteArray native = QFile::encodeName(directory);
+        if (!existsAt(native)) {
+            result.coverage.append({directory, Status::missing, 0});
+            continue;
+        }
+        if (!LocalVolume::isLocal(native)) {
+            result.warnings.append(u"已跳过网络卷："_s + directory);
+            result.coverage.append({directory, Status::network, 0});
+            continue;
+        }
+        const QByteArray real = resolved(native, directory);
+        if (readFolders.contains(real)) {
+            result.coverage.append({directory, Status::duplicate, 0});
+            continue;
+        }
+        readFolders.insert(real);
+        const DirectoryHandle handle(native);
+        if (!handle.dir) {
+            result.warnings.append(u"无法读取目录："_s + directory);
+            result.coverage.append({directory, Status::unreadable, 0});
+            continue;
+        }
+        qint64 executables = 0;
+        const bool complete = reader.read(handle.dir, directory, executables);
+        result.coverage.append({directory, complete ? Status::scanned : Status::stopped, executables});
+        if (progress)
+            progress(position + 1, processed.size());
+        if (!complete) {
+            result.warnings.append(stopWarning(limits));
+            break;
+        }
+    }
+
+    QSet<QString> builtins;
+    if (includeBuiltins && !stop.stop_requested()) {
+        const QStringList names = builtinNames();
+        builtins = QSet<QString>(names.begin(), names.end());
+    }
+
+    QHash<QString, QStringList>& paths = reader.paths();
+    QStringList names = paths.keys();
+    for (const QString& builtin : std::as_const(builtins)) {
+        if (!paths.contains(builtin))
+            names.append(builtin);
+    }
+    sortByCodePoint(names);
+
+    qint64 budget = summaryBudget;
+    result.commands.reserve(names.size());
+    for (const QString& name : std::as_const(names)) {
+        const auto page = manuals.constFind(name);
+        const std::optional<QString> manualPath =
+            page == manuals.constEnd() ? std::nullopt : std::optional<QString>(*page);
+        std::optional<QString> manualSummary;
+        if (manualPath && budget > 0 && !stop.stop_requested() && reader.elapsed() < limits.maxSeconds &&
+            !Reference::purpose(name)) {
+            manualSummary = ManualReader::summary(*manualPath, name);
+            budget -= summaryCharge;
+        }
+        result.commands.append(
+            CommandRecord::make(name, paths.value(name), manualSummary, manualPath, builtins.contains(name)));
+    }
+
+    result.directoryCount =
+        std::count_if(result.coverage.cbegin(), result.coverage.cend(),
+                      [](const DirectoryCoverage& entry) { return entry.status == Status::scanned; });
+    result.elapsed = reader.elapsed();
+    result.scannedAt = QDateTime::currentDateTimeUtc();
+    return result;
+}
+
+} // namespace CommandScanner

@@ -7,8 +7,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-DescriptionError DescriptionError::tooLarge() { return DescriptionError(u"说明库不能超过 5 MB。"_s); }
-DescriptionError DescriptionError::unsupportedVersion() { return DescriptionError(u"不支持此说明库版本。"_s); }
+DescriptionError DescriptionError::tooLarge() {
+    return DescriptionError(u"说明库不能超过 5 MB。"_s);
+}
+DescriptionError DescriptionError::unsupportedVersion() {
+    return DescriptionError(u"不支持此说明库版本。"_s);
+}
 DescriptionError DescriptionError::invalidEntry() {
     return DescriptionError(u"说明库包含无效命令名或超过 2,000 字的说明。"_s);
 }

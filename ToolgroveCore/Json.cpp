@@ -42,9 +42,13 @@ QByteArray encodeWith(const QJsonObject& object, QJsonDocument::JsonFormat forma
 
 } // namespace
 
-QByteArray encode(const QJsonObject& object) { return encodeWith(object, QJsonDocument::Compact); }
+QByteArray encode(const QJsonObject& object) {
+    return encodeWith(object, QJsonDocument::Compact);
+}
 
-QByteArray encodeIndented(const QJsonObject& object) { return encodeWith(object, QJsonDocument::Indented); }
+QByteArray encodeIndented(const QJsonObject& object) {
+    return encodeWith(object, QJsonDocument::Indented);
+}
 
 QJsonObject parseObject(const QByteArray& bytes) {
     QJsonParseError error;
@@ -56,14 +60,18 @@ QJsonObject parseObject(const QByteArray& bytes) {
     return document.object();
 }
 
-double fromDate(const QDateTime& date) { return date.toMSecsSinceEpoch() / 1000.0 - referenceDateOffset; }
+double fromDate(const QDateTime& date) {
+    return date.toMSecsSinceEpoch() / 1000.0 - referenceDateOffset;
+}
 
 QDateTime toDate(double secondsSinceReferenceDate) {
     const double msecs = std::round((secondsSinceReferenceDate + referenceDateOffset) * 1000.0);
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs), QTimeZone::utc());
 }
 
-void throwWrongType(const QString& key) { throw CoreError(u"键 “%1” 的值类型不正确。"_s.arg(key)); }
+void throwWrongType(const QString& key) {
+    throw CoreError(u"键 “%1” 的值类型不正确。"_s.arg(key));
+}
 
 QJsonValue require(const QJsonObject& object, const QString& key) {
     const auto it = object.constFind(key);
@@ -95,7 +103,9 @@ QStringList asStringList(const QJsonValue& value, const QString& key) {
     return strings;
 }
 
-QString requireString(const QJsonObject& object, const QString& key) { return asString(require(object, key), key); }
+QString requireString(const QJsonObject& object, const QString& key) {
+    return asString(require(object, key), key);
+}
 
 bool requireBool(const QJsonObject& object, const QString& key) {
     const QJsonValue value = require(object, key);
@@ -125,7 +135,9 @@ QJsonArray requireArray(const QJsonObject& object, const QString& key) {
     return value.toArray();
 }
 
-QJsonObject requireObject(const QJsonObject& object, const QString& key) { return asObject(require(object, key), key); }
+QJsonObject requireObject(const QJsonObject& object, const QString& key) {
+    return asObject(require(object, key), key);
+}
 
 QStringList requireStringList(const QJsonObject& object, const QString& key) {
     return asStringList(require(object, key), key);
@@ -136,7 +148,9 @@ bool isAbsent(const QJsonObject& object, const QString& key) {
     return it == object.constEnd() || it->isNull();
 }
 
-QJsonArray toArray(const QStringList& strings) { return QJsonArray::fromStringList(strings); }
+QJsonArray toArray(const QStringList& strings) {
+    return QJsonArray::fromStringList(strings);
+}
 
 QJsonArray toArray(const QSet<QString>& strings) {
     QJsonArray array;

@@ -37,7 +37,9 @@ void LibraryState::renameGroup(const QUuid& id, const QString& name) {
 
 namespace {
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 QJsonObject toJson(const CommandGroup& group) {
     return QJsonObject{

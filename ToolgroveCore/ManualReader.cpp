@@ -1,6 +1,420 @@
 #include "ManualReader.h"
 
-// Placeholder until the manual reader lands.
-QHash<QString, QString> ManualReader::index(const QStringList&, std::stop_token) { return {}; }
-std::optional<QString> ManualReader::summary(const QString&, const QString&) { return std::nullopt; }
-QString ManualReader::document(const QString&) { return {}; }
+#include "LocalVolume.h"
+#include "SafeProcess.h"
+#include "Text.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+using namespace Qt::Literals::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+namespace ManualReader {
+
+namespace {
+
+constexpr qsizetype maxRoots = 132;
+constexpr qint64 maxIndexEntries = 10'000;
+constexpr auto maxIndexTime = std::chrono::seconds(2);
+constexpr qsizetype summaryBytes = 8192;
+constexpr qsizetype maxSummaryLength = 240;
+constexpr qsizetype maxDocumentLength = 60'000;
+constexpr char16_t sections[] = {u'1', u'8', u'6'};
+
+// The folder that holds `directory`, joined with "share/man": "/opt/tool/bin" gives
+// "/opt/tool/share/man", "/bin" gives "/share/man".
+QString derivedRoot(const QString& directory) {
+    QStringView path(directory);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    QStringView parent = slash < 0 ? QStringView() : path.first(slash);
+    while (parent.endsWith(u'/'))
+        parent.chop(1);
+    if (parent.isEmpty())
+        return slash < 0 ? u"share/man"_s : u"/share/man"_s;
+    return parent.toString() + u"/share/man"_s;
+}
+
+struct DirectoryHandle {
+    DIR* dir = nullptr;
+    explicit DirectoryHandle(const QByteArray& path) : dir(::opendir(path.constData())) {}
+    DirectoryHandle(const DirectoryHandle&) = delete;
+    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+    ~DirectoryHandle() {
+        if (dir)
+            ::closedir(dir);
+    }
+};
+
+struct FileHandle {
+    int fd = -1;
+    explicit FileHandle(const QString& path) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Reads until `size` bytes are there or the file ends; the count read, or -1 on a read error.
+qsizetype readFully(int fd, char* buffer, qsizetype size) {
+    qsizetype filled = 0;
+    while (filled < size) {
+        const ssize_t got = ::read(fd, buffer + filled, static_cast<size_t>(size - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    return filled;
+}
+
+// The first bytes of a plain page into `head`; their count, or nothing on a read error or an
+// empty file.
+std::optional<qsizetype> readPlainHead(const QString& path, char* head) {
+    const FileHandle file(path);
+    if (file.fd < 0)
+        return std::nullopt;
+    const qsizetype got = readFully(file.fd, head, summaryBytes);
+    return got > 0 ? std::optional<qsizetype>(got) : std::nullopt;
+}
+
+// A gzip decompressor that lives as long as its thread.
+struct Inflater {
+    z_stream stream{};
+    bool ready = false;
+
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() {
+        if (ready)
+            inflateEnd(&stream);
+    }
+
+    // Ready for a new gzip stream; false when zlib cannot set it up.
+    bool reset() {
+        if (!ready) {
+            stream = z_stream{};
+            ready = inflateInit2(&stream, 16 + MAX_WBITS) == Z_OK;
+            return ready;
+        }
+        return inflateReset(&stream) == Z_OK;
+    }
+};
+
+// The first bytes of the inflated text of a gzip page into `head`; their count, or nothing. A page
+// that ends before its stream does (truncated) or whose stream is damaged within the bytes needed
+// gives nothing.
+std::optional<qsizetype> readGzipHead(const QString& path, char* head) {
+    const FileHandle file(path);
+    if (file.fd < 0)
+        return std::nullopt;
+    // One decompressor per thread, reset for every page: a scan reads up to 2,048 pages.
+    thread_local Inflater inflater;
+    if (!inflater.reset())
+        return std::nullopt;
+    z_stream& stream = inflater.stream;
+
+    stream.next_out = reinterpret_cast<Bytef*>(head);
+    stream.avail_out = static_cast<uInt>(summaryBytes);
+    // Eight kilobytes of page text rarely take more than this compressed: one read in most cases.
+    char input[16384];
+    bool streamEnded = false;
+    while (stream.avail_out > 0 && !streamEnded) {
+        ssize_t got;
+        do {
+            got = ::read(file.fd, input, sizeof input);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return std::nullopt; // read error, or the file ends inside the stream
+        stream.next_in = reinterpret_cast<Bytef*>(input);
+        stream.avail_in = static_cast<uInt>(got);
+        while (stream.avail_in > 0 && stream.avail_out > 0) {
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) {
+                streamEnded = true;
+                break;
+            }
+            if (status != Z_OK)
+                return std::nullopt; // corrupt data, bad header or a failed check sum
+        }
+    }
+    const auto produced = static_cast<qsizetype>(summaryBytes - stream.avail_out);
+    return produced > 0 ? std::optional<qsizetype>(produced) : std::nullopt;
+}
+
+// Length of `bytes` without a multi-byte character that the read limit cut off at its end; the
+// bytes before it are kept as they are and still checked like any other.
+qsizetype withoutCutCharacter(QByteArrayView bytes) {
+    const qsizetype size = bytes.size();
+    // Walk back over at most three continuation bytes to the lead byte of the last character.
+    qsizetype lead = size - 1;
+    while (lead >= 0 && lead > size - 4 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0)
+        return size;
+    const auto c = static_cast<unsigned char>(bytes[lead]);
+    const qsizetype needed = (c >= 0xC2 && c <= 0xDF)   ? 2
+                             : (c >= 0xE0 && c <= 0xEF) ? 3
+                             : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                        : 1;
+    return size - lead < needed ? lead : size;
+}
+
+// Strict UTF-8, with a fast path over the plain ASCII most pages are made of.
+bool isValidUtf8(QByteArrayView bytes) {
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    return Text::isValidUtf8(bytes.sliced(i)); // `i` is a character boundary: all before is ASCII
+}
+
+// Walks the lines of valid UTF-8 text. Every line-break character ends a line: U+000A to U+000D,
+// U+0085, U+2028 and U+2029; "\r\n" therefore leaves an empty line between its two characters.
+class Lines {
+public:
+    explicit Lines(QByteArrayView text) : m_text(text) {}
+
+    // The next line, or nothing after the last one.
+    std::optional<QByteArrayView> next() {
+        if (m_position > m_text.size())
+            return std::nullopt;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+        const qsizetype size = m_text.size();
+        const qsizetype start = m_position;
+        for (qsizetype i = start; i < size; ++i) {
+            // Skip eight bytes at a time while none of them can begin a line break: every break
+            // starts with a byte below 0x0E or at or above 0x80.
+            while (i + 8 <= size) {
+                quint64 word;
+                std::memcpy(&word, bytes + i, sizeof word);
+                if (((word - 0x0E0E0E0E0E0E0E0EULL) | word) & 0x8080808080808080ULL)
+                    break;
+                i += 8;
+            }
+            if (i >= size)
+                break;
+            const unsigned char c = bytes[i];
+            qsizetype breakLength = 0;
+            if (c >= 0x0A && c <= 0x0D)
+                breakLength = 1;
+            else if (c == 0xC2 && i + 1 < size && bytes[i + 1] == 0x85)
+                breakLength = 2;
+            else if (c == 0xE2 && i + 2 < size && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9))
+                breakLength = 3;
+            if (breakLength) {
+                m_position = i + breakLength;
+                return m_text.sliced(start, i - start);
+            }
+        }
+        m_position = size + 1;
+        return m_text.sliced(start);
+    }
+
+private:
+    QByteArrayView m_text;
+    qsizetype m_position = 0;
+};
+
+// Whether the upper-case form of the line begins with ".SH NAME" or with ".SH \"NAME\"".
+bool isNameHeading(QByteArrayView line) {
+    if (line.size() < 8 || line[0] != '.')
+        return false;
+    const QByteArrayView start = line.first(std::min<qsizetype>(line.size(), 10));
+    const bool ascii = std::all_of(start.begin(), start.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii) {
+        // Letters outside ASCII can have an ASCII upper-case form (the long s has S).
+        const QString upper = QString::fromUtf8(line.first(std::min<qsizetype>(line.size(), 40))).toUpper();
+        return upper.startsWith(u".SH NAME"_s) || upper.startsWith(u".SH \"NAME\""_s);
+    }
+    const auto upper = [&](qsizetype i) {
+        const char c = i < line.size() ? line[i] : '\0';
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    if (upper(1) != 'S' || upper(2) != 'H' || line[3] != ' ')
+        return false;
+    const qsizetype name = line[4] == '"' ? 5 : 4;
+    if (upper(name) != 'N' || upper(name + 1) != 'A' || upper(name + 2) != 'M' || upper(name + 3) != 'E')
+        return false;
+    return name == 4 || line.sliced(name + 4).startsWith("\"");
+}
+
+// Formatting removed from manual source text: font and zero-width escapes, escaped hyphens, macro
+// names with their blank, double quotes, and the white space at both ends.
+QString clean(QString text) {
+    static const QRegularExpression escapes(uR"(\\f[BRIP]|\\&|\\e)"_s);
+    static const QRegularExpression macros(uR"(\.[A-Z][A-Za-z]?\s)"_s, QRegularExpression::UseUnicodePropertiesOption);
+    if (text.contains(u'\\')) {
+        text.remove(escapes);
+        text.replace(u"\\-"_s, u"-"_s);
+    }
+    if (text.contains(u'.'))
+        text.remove(macros);
+    text.remove(u'"');
+    return text.trimmed();
+}
+
+std::optional<QString> summaryOfText(QByteArrayView text) {
+    // mdoc pages carry the one-line description in their .Nd macro; the first such line anywhere
+    // wins, so the whole text is walked before a NAME heading counts.
+    Lines lines(text);
+    std::optional<Lines> afterHeading;
+    while (const auto line = lines.next()) {
+        if (line->startsWith(".Nd "))
+            return clean(QString::fromUtf8(line->sliced(4)));
+        if (!afterHeading && isNameHeading(*line))
+            afterHeading = lines; // continues with the line after the heading
+    }
+    if (!afterHeading)
+        return std::nullopt;
+    // man pages: the first five lines of the NAME section that are not comments.
+    QByteArray joined;
+    int kept = 0;
+    while (const auto line = afterHeading->next()) {
+        if (kept == 5 || line->startsWith(".SH"))
+            break;
+        if (line->startsWith(".\\\""))
+            continue;
+        if (kept++)
+            joined += ' ';
+        joined += *line;
+    }
+    const QString cleaned = clean(QString::fromUtf8(joined));
+    if (const qsizetype dash = cleaned.indexOf(u" - "_s); dash >= 0) {
+        QStringView rest = QStringView(cleaned).sliced(dash + 3);
+        while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'\t'))
+            rest = rest.sliced(1);
+        while (!rest.isEmpty() && (rest.back() == u' ' || rest.back() == u'\t'))
+            rest.chop(1);
+        return rest.toString();
+    }
+    if (cleaned.isEmpty())
+        return std::nullopt;
+    return Text::leftGraphemes(cleaned, maxSummaryLength);
+}
+
+} // namespace
+
+const QStringList& standardRoots() {
+    static const QStringList roots{u"/usr/share/man"_s, u"/usr/local/share/man"_s, u"/opt/homebrew/share/man"_s,
+                                   u"/Library/Developer/CommandLineTools/usr/share/man"_s};
+    return roots;
+}
+
+QHash<QString, QString> index(const QStringList& directories, std::stop_token stop) {
+    return indexFromRoots(directories, standardRoots(), std::move(stop));
+}
+
+QHash<QString, QString> indexFromRoots(const QStringList& directories, const QStringList& roots, std::stop_token stop) {
+    QStringList rootList = roots;
+    for (const QString& directory : directories) {
+        if (rootList.size() >= maxRoots)
+            break;
+        rootList.append(derivedRoot(directory));
+    }
+    rootList = rootList.mid(0, maxRoots);
+
+    const auto start = Clock::now();
+    qint64 entries = 0;
+    QHash<QString, QString> result;
+    QSet<QString> visited;
+    for (const QString& root : std::as_const(rootList)) {
+        if (visited.contains(root))
+            continue;
+        visited.insert(root);
+        const QByteArray nativeRoot = QFile::encodeName(root);
+        struct stat status {};
+        if (::stat(nativeRoot.constData(), &status) != 0 || !LocalVolume::isLocal(nativeRoot))
+            continue;
+        for (const char16_t section : sections) {
+            const QString folder = root + u"/man"_s + QChar(section);
+            const DirectoryHandle handle(QFile::encodeName(folder));
+            if (!handle.dir)
+                continue;
+            const QString suffix = QString(u'.') + QChar(section);
+            const QString prefix = folder + u'/';
+            while (const dirent* entry = ::readdir(handle.dir)) {
+                if (entries >= maxIndexEntries)
+                    return result;
+                ++entries;
+                if (Clock::now() - start > maxIndexTime || stop.stop_requested())
+                    return result;
+                const char* name = entry->d_name;
+                if (name[0] == '.')
+                    continue;
+                // A name that is not UTF-8 has no path text that would open the page again.
+                const auto fileName = Text::decodeUtf8(QByteArrayView(name));
+                if (!fileName)
+                    continue;
+                const qsizetype cut = fileName->indexOf(suffix);
+                const QString command = cut < 0 ? *fileName : fileName->left(cut);
+                auto stored = result.find(command);
+                if (stored == result.end())
+                    result.insert(command, prefix + *fileName);
+                else if (stored->endsWith(u".gz"_s) && !fileName->endsWith(u".gz"_s))
+                    *stored = prefix + *fileName;
+            }
+        }
+    }
+    return result;
+}
+
+std::optional<QString> summary(const QString& path, const QString& name) {
+    Q_UNUSED(name); // the page alone decides
+    char head[summaryBytes];
+    std::optional<qsizetype> size;
+    if (path.endsWith(u".gz"_s)) {
+#ifdef Q_OS_MACOS
+        return std::nullopt; // pages there are plain; a compressed one has no summary
+#else
+        size = readGzipHead(path, head);
+#endif
+    } else {
+        size = readPlainHead(path, head);
+    }
+    if (!size)
+        return std::nullopt;
+    QByteArrayView text(head, *size);
+    // The read limit may cut the last character in two; that is our cut, not a fault of the page.
+    if (text.size() == summaryBytes)
+        text.truncate(withoutCutCharacter(text));
+    if (!isValidUtf8(text))
+        return std::nullopt;
+    return summaryOfText(text);
+}
+
+QString document(const QString& path) {
+    static const QRegularExpression overstrike(u"[^\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]\\x{08}"_s);
+    QString text = SafeProcess::output(u"/usr/bin/mandoc"_s, {u"-T"_s, u"utf8"_s, path}, 4);
+    if (text.contains(u'\b'))
+        text.remove(overstrike);
+    if (text.isEmpty())
+        return u"无法读取此手册。你可以在终端中使用 man 命令查看。"_s;
+    return Text::leftGraphemes(text, maxDocumentLength);
+}
+
+} // namespace ManualReader

@@ -16,6 +16,13 @@ namespace ManualReader {
 // was found so far.
 QHash<QString, QString> index(const QStringList& directories, std::stop_token stop = {});
 
+// The trees every index consults first, in order: "/usr/share/man" and the other usual places.
+const QStringList& standardRoots();
+
+// index() with `roots` in place of the standard roots (the scanner passes its own through; tests use
+// fixture trees).
+QHash<QString, QString> indexFromRoots(const QStringList& directories, const QStringList& roots, std::stop_token stop);
+
 // The one-line summary of a page (plain or gzip-compressed), or nothing.
 std::optional<QString> summary(const QString& path, const QString& name);
 

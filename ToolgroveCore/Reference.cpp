@@ -34,10 +34,8 @@ struct KeywordGroup {
 // Order matters: the first group with any keyword in the haystack decides.
 const std::array<KeywordGroup, 9> keywordGroups{{
     {CommandCategory::network, {"network", "socket", "http", " dns", "internet", "tcp", "ftp"}},
-    {CommandCategory::security,
-     {"encrypt", "password", "certificate", "authentication", "crypto", "permission"}},
-    {CommandCategory::development,
-     {"compile", "debugger", "linker", "developer", "source code", "llvm", "xcode"}},
+    {CommandCategory::security, {"encrypt", "password", "certificate", "authentication", "crypto", "permission"}},
+    {CommandCategory::development, {"compile", "debugger", "linker", "developer", "source code", "llvm", "xcode"}},
     {CommandCategory::packages, {"package manager", "package install"}},
     {CommandCategory::media, {"image", "video", "audio", "pixel", "codec", "font"}},
     {CommandCategory::text, {"text", "string", "json", "xml", "regular expression", "encoding"}},
@@ -74,7 +72,9 @@ const Table& bundled() {
     return table;
 }
 
-qsizetype bundledCount() { return bundled().size(); }
+qsizetype bundledCount() {
+    return bundled().size();
+}
 
 std::optional<Description> purpose(const QString& name, const Table& table) {
     if (const auto it = table.constFind(name); it != table.constEnd())
@@ -86,7 +86,9 @@ std::optional<Description> purpose(const QString& name, const Table& table) {
     return std::nullopt;
 }
 
-std::optional<Description> purpose(const QString& name) { return purpose(name, bundled()); }
+std::optional<Description> purpose(const QString& name) {
+    return purpose(name, bundled());
+}
 
 CommandCategory classify(const QString& name, const QString& text, const Table& table) {
     if (const auto known = purpose(name, table))
@@ -101,6 +103,8 @@ CommandCategory classify(const QString& name, const QString& text, const Table& 
     return CommandCategory::other;
 }
 
-CommandCategory classify(const QString& name, const QString& text) { return classify(name, text, bundled()); }
+CommandCategory classify(const QString& name, const QString& text) {
+    return classify(name, text, bundled());
+}
 
 } // namespace Reference

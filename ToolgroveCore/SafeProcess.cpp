@@ -74,7 +74,9 @@ public:
         }
     }
 
-    void reapBlocking() { reap(0); }
+    void reapBlocking() {
+        reap(0);
+    }
 
 private:
     bool reap(int options) {

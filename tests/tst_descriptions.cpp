@@ -25,7 +25,8 @@ private slots:
         for (const QString& line : lines) {
             const auto match = entryLine.match(line);
             if (match.hasMatch())
-                m_names.append(QJsonDocument::fromJson((u"["_s + match.captured(1) + u"]"_s).toUtf8()).array().at(0).toString());
+                m_names.append(
+                    QJsonDocument::fromJson((u"["_s + match.captured(1) + u"]"_s).toUtf8()).array().at(0).toString());
         }
         QVERIFY(!m_names.isEmpty());
     }

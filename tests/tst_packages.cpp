@@ -13,7 +13,9 @@ QByteArray package(const QJsonObject& commands, const QJsonValue& version = 1) {
     return QJsonDocument(QJsonObject{{u"version"_s, version}, {u"commands"_s, commands}}).toJson();
 }
 
-QJsonObject entry(const QString& summary) { return QJsonObject{{u"summary"_s, summary}}; }
+QJsonObject entry(const QString& summary) {
+    return QJsonObject{{u"summary"_s, summary}};
+}
 
 // Valid JSON of exactly `size` bytes: a package whose padding lives in an ignored key.
 QByteArray paddedPackage(qsizetype size) {
@@ -40,7 +42,7 @@ class PackagesTest : public QObject {
 private slots:
     void exportWritesNotesAndOverrides() {
         const QByteArray bytes = sampleLibrary().exportDescriptions();
-        QVERIFY(bytes.contains('\n')); // indented
+        QVERIFY(bytes.contains('\n'));                                         // indented
         QVERIFY(bytes.indexOf("\"commands\"") < bytes.indexOf("\"version\"")); // keys sorted
         const QJsonObject commands = QJsonDocument::fromJson(bytes).object().value(u"commands"_s).toObject();
         QCOMPARE(commands.keys(), (QStringList{u"git"_s, u"jq"_s, u"ls"_s}));
@@ -65,10 +67,10 @@ private slots:
     void importMergesWithoutDeleting() {
         LibraryState library = sampleLibrary();
         library.importDescriptions(package(QJsonObject{
-            {u"jq"_s, QJsonObject{{u"category"_s, u"files"_s}}},    // override replaced, no note added
-            {u"git"_s, QJsonObject{{u"summary"_s, u"   "_s}}},       // blank keeps the note
+            {u"jq"_s, QJsonObject{{u"category"_s, u"files"_s}}},      // override replaced, no note added
+            {u"git"_s, QJsonObject{{u"summary"_s, u"   "_s}}},        // blank keeps the note
             {u"ls"_s, QJsonObject{{u"summary"_s, QJsonValue::Null}}}, // null is absent
-            {u"new"_s, entry(u"新的说明 "_s)},                          // untrimmed
+            {u"new"_s, entry(u"新的说明 "_s)},                        // untrimmed
         }));
         QCOMPARE(library.categories.value(u"jq"_s), CommandCategory::files);
         QVERIFY(!library.notes.contains(u"jq"_s));
@@ -126,9 +128,10 @@ private slots:
         QTest::newRow("no version") << QByteArray(R"({"commands":{}})") << QString();
         QTest::newRow("no commands") << QByteArray(R"({"version":1})") << QString();
         QTest::newRow("version as text") << QByteArray(R"({"version":"1","commands":{}})") << QString();
-        QTest::newRow("unknown category") << package(QJsonObject{{u"x"_s, QJsonObject{{u"category"_s, u"Files"_s}}}})
-                                          << QString();
-        QTest::newRow("summary not text") << package(QJsonObject{{u"x"_s, QJsonObject{{u"summary"_s, 5}}}}) << QString();
+        QTest::newRow("unknown category")
+            << package(QJsonObject{{u"x"_s, QJsonObject{{u"category"_s, u"Files"_s}}}}) << QString();
+        QTest::newRow("summary not text")
+            << package(QJsonObject{{u"x"_s, QJsonObject{{u"summary"_s, 5}}}}) << QString();
         QTest::newRow("malformed") << QByteArray("{\"version\":1,") << QString();
     }
     void refusedPackages() {

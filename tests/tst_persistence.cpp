@@ -5,9 +5,9 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <limits>
@@ -100,8 +100,8 @@ private slots:
         QTest::newRow("coverage without count")
             << QByteArray(R"({"commands":[],"warnings":[],"directoryCount":0,"elapsed":0,"scannedAt":0,)"
                           R"("coverage":[{"path":"/bin","status":"x"}]})");
-        QTest::newRow("fractional directory count")
-            << QByteArray(R"({"commands":[],"warnings":[],"directoryCount":1.5,"elapsed":0,"scannedAt":0,"coverage":[]})");
+        QTest::newRow("fractional directory count") << QByteArray(
+            R"({"commands":[],"warnings":[],"directoryCount":1.5,"elapsed":0,"scannedAt":0,"coverage":[]})");
     }
     void brokenFilesFail() {
         QFETCH(QByteArray, bytes);

@@ -40,8 +40,8 @@ private slots:
         QTest::newRow("capital Homebrew elsewhere") << QStringList{u"/opt/Homebrew/x"_s} << false << u"系统命令"_s;
         QTest::newRow("mac home") << QStringList{u"/Users/someone/.local/bin/x"_s} << false << u"用户工具"_s;
         QTest::newRow("linux home") << QStringList{u"/home/someone/.cargo/bin/x"_s} << false << u"用户工具"_s;
-        QTest::newRow("developer tools")
-            << QStringList{u"/Applications/Xcode.app/Contents/Developer/usr/bin/x"_s} << false << u"开发工具"_s;
+        QTest::newRow("developer tools") << QStringList{u"/Applications/Xcode.app/Contents/Developer/usr/bin/x"_s}
+                                         << false << u"开发工具"_s;
         QTest::newRow("xcode only") << QStringList{u"/opt/Xcode/x"_s} << false << u"开发工具"_s;
         QTest::newRow("system") << QStringList{u"/bin/ls"_s} << false << u"系统命令"_s;
         QTest::newRow("only the first path counts")
@@ -121,8 +121,8 @@ private slots:
     }
 
     void recordJsonRoundTrip() {
-        const CommandRecord withPage =
-            CommandRecord::make(u"tar"_s, {u"/usr/bin/tar"_s}, u"an archiver"_s, u"/usr/share/man/man1/tar.1.gz"_s, false);
+        const CommandRecord withPage = CommandRecord::make(u"tar"_s, {u"/usr/bin/tar"_s}, u"an archiver"_s,
+                                                           u"/usr/share/man/man1/tar.1.gz"_s, false);
         const CommandRecord builtin = CommandRecord::make(u"cd"_s, {}, {}, {}, true);
         for (const CommandRecord& record : {withPage, builtin})
             QCOMPARE(fromJson<CommandRecord>(toJson(record)), record);

@@ -60,8 +60,7 @@ private slots:
         QTest::newRow("dig DNS") << u"dig2"_s << u"DNS lookup utility"_s << CommandCategory::network;
         QTest::newRow("dns needs a blank") << u"dnsutil"_s << QString() << CommandCategory::other;
         QTest::newRow("tar archives") << u"tar2"_s << u"manipulate tape archives"_s << CommandCategory::files;
-        QTest::newRow("network before file") << u"x"_s << u"copy a file over the network"_s
-                                             << CommandCategory::network;
+        QTest::newRow("network before file") << u"x"_s << u"copy a file over the network"_s << CommandCategory::network;
         QTest::newRow("keyword in the name") << u"httpd"_s << QString() << CommandCategory::network;
         QTest::newRow("profile matches file") << u"x"_s << u"show profile"_s << CommandCategory::files;
         QTest::newRow("upper case text") << u"x"_s << u"ENCRYPT things"_s << CommandCategory::security;

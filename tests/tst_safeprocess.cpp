@@ -88,8 +88,8 @@ private slots:
     }
 
     void argumentsAreNotInterpreted() {
-        const QString output =
-            SafeProcess::output(u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"print -rl -- \"$@\""_s, u"zsh"_s, u"$(id); *"_s}, 5);
+        const QString output = SafeProcess::output(
+            u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"print -rl -- \"$@\""_s, u"zsh"_s, u"$(id); *"_s}, 5);
         QCOMPARE(output, u"$(id); *\n"_s);
     }
 

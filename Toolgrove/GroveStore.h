@@ -1,0 +1,243 @@
+#pragma once
+
+#include "CatalogOrder.h"
+#include "CatalogSearch.h"
+#include "CommandCategory.h"
+#include "CommandRecord.h"
+#include "CommandScanner.h"
+#include "GroveNavigation.h"
+#include "LibraryState.h"
+#include "ManualReader.h"
+#include "ScanResult.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+class Panels;
+
+// The one state object of the application. It lives on the GUI thread, where all of its state is
+// read and written; views observe it through one change signal per property and send every user
+// action to it. Slow work (loading and saving the catalog cache, the scan, filtering and sorting
+// the visible list, rendering a manual page) runs on the store's own thread pool on copies of its
+// inputs; results come back as queued calls, and a result that a later request superseded is
+// dropped.
+class GroveStore : public QObject {
+    Q_OBJECT
+
+public:
+    using ScanFunction =
+        std::function<ScanResult(const QStringList& directories, bool includeBuiltins, const ScanLimits& limits,
+                                 const CommandScanner::Progress& progress, std::stop_token stop)>;
+
+    // What the store asks of the machine. The defaults are the real scanner and manual reader.
+    struct Environment {
+        std::function<QStringList()> defaultDirectories = CommandScanner::defaultDirectories;
+        ScanFunction scan = CommandScanner::scan;
+        std::function<QString(const QString& path)> renderManual = ManualReader::document;
+        // The pause after the last keystroke before the visible list follows the search text.
+        std::chrono::milliseconds searchDelay{120};
+    };
+
+    // The commands listed first by the recommended order, in this order.
+    static inline const QStringList priorities{
+        QStringLiteral("curl"), QStringLiteral("git"),    QStringLiteral("ls"),    QStringLiteral("find"),
+        QStringLiteral("rg"),   QStringLiteral("ssh"),    QStringLiteral("brew"),  QStringLiteral("python3"),
+        QStringLiteral("node"), QStringLiteral("ffmpeg"), QStringLiteral("lsof"),  QStringLiteral("docker"),
+        QStringLiteral("jq"),   QStringLiteral("rsync"),  QStringLiteral("clang"),
+    };
+
+    // The source filter's choice that filters nothing.
+    static inline const QString allSources = QStringLiteral("全部来源");
+
+    // `root` is the data folder (the platform's default when empty). `panels` answers the file and
+    // folder dialogs; it is not owned and must outlive the store (without it, every dialog counts as
+    // cancelled). The library is read before the constructor returns; the cached catalog and the
+    // first scan follow from the event loop.
+    explicit GroveStore(Panels* panels, const QString& root = {}, QObject* parent = nullptr);
+    GroveStore(Panels* panels, const QString& root, Environment environment, QObject* parent = nullptr);
+    // Stops a running scan and waits for the background work to end.
+    ~GroveStore() override;
+
+    // "Toolgrove" in the user's application data folder.
+    static QString defaultRoot();
+
+    QString root() const { return m_root; }
+
+    const QList<CommandRecord>& commands() const { return m_commands; }
+    const QList<CommandRecord>& results() const { return m_results; }
+    const LibraryState& library() const { return m_library; }
+    const GroveNavigation& navigation() const { return m_navigation; }
+    bool searchEverywhere() const { return m_searchEverywhere; }
+    const QString& query() const { return m_query; }
+    const QString& source() const { return m_source; }
+    CatalogOrder order() const { return m_order; }
+    const std::optional<QString>& selection() const { return m_selection; }
+    bool scanning() const { return m_scanning; }
+    bool filtering() const { return m_filtering; }
+    const QString& progress() const { return m_progress; }
+    const std::optional<ScanResult>& scan() const { return m_scan; }
+    const std::optional<QString>& error() const { return m_error; }
+    const QString& manualText() const { return m_manualText; }
+    const QMap<CommandCategory, qsizetype>& categoryCounts() const { return m_categoryCounts; }
+    const QStringList& sourceValues() const { return m_sourceValues; }
+
+    // Inputs of the visible list. Every assignment refreshes it, also one that keeps the value:
+    // the search text after the search delay, everything else at once. A change of navigation also
+    // clears the search text.
+    void setNavigation(const GroveNavigation& navigation);
+    void setSearchEverywhere(bool searchEverywhere);
+    void setQuery(const QString& query);
+    void setSource(const QString& source);
+    void setOrder(CatalogOrder order);
+    void setSelection(const std::optional<QString>& selection);
+    // The interface dismissed the notice.
+    void clearError();
+
+    // The record of the catalog named by `selection`.
+    std::optional<CommandRecord> selected() const;
+    // The heading of the visible list.
+    QString title() const;
+    // Favorites and members that name no command of the catalog are not counted.
+    qsizetype favoriteCount() const;
+    qsizetype groupCount(const CommandGroup& group) const;
+
+    // Starts a scan unless one runs.
+    void rescan();
+    // Asks the running scan to stop; the previous catalog stays.
+    void stopScan();
+
+    // Recomputes the visible list in the background, after the search delay when `debounce`.
+    void refresh(bool debounce);
+    // Rebuilds counts, sources and the search index after the catalog or the library changed, then
+    // refreshes at once.
+    void rebuildIndex();
+
+    // Library actions. Each saves "library.json" before it returns and rebuilds the derived state.
+    void toggleFavorite(const QString& name);
+    void createGroup(const QString& name);
+    void deleteGroup(const QUuid& id);
+    void setNote(const QString& note, const QString& command);
+    void addScanDirectory();
+    // Drops an extra scan directory, saves and rescans.
+    void removeScanDirectory(const QString& path);
+    // For the edits the views make themselves (rename, membership, category override): applies
+    // `edit` to the library, then persists.
+    void updateLibrary(const std::function<void(LibraryState&)>& edit);
+    void persist();
+
+    // Description packages, through the open and save panels.
+    void importDescriptions();
+    void exportDescriptions();
+
+    // Shows the loading line, then the rendered page of `command` (or the notice that it has none).
+    // Only the latest reading writes its text.
+    void readManual(const CommandRecord& command);
+
+signals:
+    void commandsChanged();
+    void resultsChanged();
+    void libraryChanged();
+    void navigationChanged();
+    void searchEverywhereChanged();
+    void queryChanged();
+    void sourceChanged();
+    void orderChanged();
+    void selectionChanged();
+    void scanningChanged();
+    void filteringChanged();
+    void progressChanged();
+    void scanChanged();
+    void errorChanged();
+    void manualTextChanged();
+    void categoryCountsChanged();
+    void sourceValuesChanged();
+
+private:
+    // What one refresh computes from: the inputs as they were when it was asked for.
+    struct RefreshInputs {
+        CatalogSearch search;
+        QString query;
+        std::optional<CommandCategory> category;
+        std::optional<QString> source;
+        std::optional<QSet<QString>> members;
+        CatalogOrder order = CatalogOrder::recommended;
+    };
+
+    // Runs `work` on the store's pool; it reports back with queued calls to the store.
+    void runInBackground(std::function<void()> work);
+    void readLibrary();
+    void boot();
+    void showCachedCatalog(const std::optional<ScanResult>& cached);
+    void applyScanProgress(const QString& text);
+    void finishScan(const ScanResult& result);
+    void saveCatalog(const ScanResult& result);
+
+    RefreshInputs captureRefreshInputs() const;
+    void startRefresh(RefreshInputs inputs, quint64 generation);
+    void applyRefresh(quint64 generation, const QList<CommandRecord>& list);
+
+    // Writes "library.json"; the failure message, or nothing on success.
+    std::optional<QString> saveLibrary();
+    void changeLibrary(const std::function<void(LibraryState&)>& edit);
+
+    void setCommands(const QList<CommandRecord>& commands);
+    void setResults(const QList<CommandRecord>& results);
+    void setScanning(bool scanning);
+    void setFiltering(bool filtering);
+    void setProgress(const QString& progress);
+    void setScan(const std::optional<ScanResult>& scan);
+    void setError(const QString& error);
+    void setManualText(const QString& text);
+
+    QString libraryFile() const;
+    QString catalogFile() const;
+
+    Panels* m_panels;
+    QString m_root;
+    Environment m_environment;
+
+    QList<CommandRecord> m_commands;
+    QList<CommandRecord> m_results;
+    LibraryState m_library;
+    GroveNavigation m_navigation;
+    bool m_searchEverywhere = true;
+    QString m_query;
+    QString m_source = allSources;
+    CatalogOrder m_order = CatalogOrder::recommended;
+    std::optional<QString> m_selection = QStringLiteral("curl");
+    bool m_scanning = false;
+    bool m_filtering = false;
+    QString m_progress = QStringLiteral("准备扫描本地命令…");
+    std::optional<ScanResult> m_scan;
+    std::optional<QString> m_error;
+    QString m_manualText;
+    QMap<CommandCategory, qsizetype> m_categoryCounts;
+    QStringList m_sourceValues;
+
+    std::optional<CatalogSearch> m_search;
+    // Every refresh takes the next number; only the latest one may write its list.
+    quint64 m_refreshGeneration = 0;
+    QTimer m_searchDelay;
+    std::optional<RefreshInputs> m_delayedRefresh;
+    // Present while the scan worker runs.
+    std::optional<std::stop_source> m_scanStop;
+    // Every manual reading takes the next number; only the latest one may write its text.
+    quint64 m_manualGeneration = 0;
+
+    // The store's own pool: a scan that holds a thread never delays filtering or reading.
+    QThreadPool m_pool;
+    // The scan runs on a thread of its own at a lower priority.
+    QThreadPool m_scanPool;
+};
