@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <thread>
 #include <vector>
 
@@ -203,7 +202,6 @@ public:
         if (!prefix.endsWith(u'/'))
             prefix += u'/';
         while (true) {
-            errno = 0;
             const dirent* entry = ::readdir(dir);
             if (!entry)
                 return true; // the end, or a read error that ends the listing alike

@@ -33,6 +33,11 @@ constexpr qsizetype summaryBytes = 8192;
 constexpr qsizetype maxSummaryLength = 240;
 constexpr qsizetype maxDocumentLength = 60'000;
 constexpr char16_t sections[] = {u'1', u'8', u'6'};
+#ifdef Q_OS_MACOS
+constexpr bool inflatePages = false; // pages there are plain; a compressed one has no summary
+#else
+constexpr bool inflatePages = true; // pages are gzip-compressed; their text is inflated in-process
+#endif
 
 // The folder that holds `directory`, joined with "share/man": "/opt/tool/bin" gives
 // "/opt/tool/share/man", "/bin" gives "/share/man".
@@ -224,7 +229,8 @@ public:
                 breakLength = 1;
             else if (c == 0xC2 && i + 1 < size && bytes[i + 1] == 0x85)
                 breakLength = 2;
-            else if (c == 0xE2 && i + 2 < size && bytes[i + 1] == 0x80 && (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9))
+            else if (c == 0xE2 && i + 2 < size && bytes[i + 1] == 0x80 &&
+                     (bytes[i + 2] == 0xA8 || bytes[i + 2] == 0xA9))
                 breakLength = 3;
             if (breakLength) {
                 m_position = i + breakLength;
@@ -388,11 +394,9 @@ std::optional<QString> summary(const QString& path, const QString& name) {
     char head[summaryBytes];
     std::optional<qsizetype> size;
     if (path.endsWith(u".gz"_s)) {
-#ifdef Q_OS_MACOS
-        return std::nullopt; // pages there are plain; a compressed one has no summary
-#else
+        if (!inflatePages)
+            return std::nullopt;
         size = readGzipHead(path, head);
-#endif
     } else {
         size = readPlainHead(path, head);
     }

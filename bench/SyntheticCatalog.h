@@ -1,0 +1,13 @@
+#pragma once
+
+#include "CommandRecord.h"
+
+#include <QList>
+
+// A catalog of made-up but plausible commands for measuring search and persistence: English and
+// Chinese purposes, every category and source, one or two paths, manual pages for some.
+namespace SyntheticCatalog {
+
+QList<CommandRecord> make(qsizetype count);
+
+} // namespace SyntheticCatalog

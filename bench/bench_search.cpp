@@ -1,0 +1,98 @@
+// Search over a generated catalog of 50,000 records: per query, the filter plus the name sort,
+// against fzf --filter and grep -F -i over the same search texts written one per line. Both peers
+// include their process start; ours is the call inside the running program.
+#include "BenchSupport.h"
+#include "CatalogOrder.h"
+#include "CatalogSearch.h"
+#include "LibraryState.h"
+#include "SyntheticCatalog.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace BenchSupport;
+
+namespace {
+
+constexpr qsizetype recordCount = 50'000;
+constexpr int ourRounds = 21;
+constexpr int peerRounds = 5;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    qputenv("LC_ALL", "C.UTF-8");
+    const QList<CommandRecord> records = SyntheticCatalog::make(recordCount);
+    const LibraryState library;
+
+    const double buildStart = now();
+    const CatalogSearch search(records, library);
+    const double buildTime = now() - buildStart;
+
+    // The same search texts, one per line, for the peers.
+    QTemporaryDir temp;
+    const QString texts = temp.filePath(u"texts.txt"_s);
+    {
+        QFile file(texts);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write the search texts");
+        for (const CommandRecord& record : records) {
+            const CommandCategory category = record.categoryIn(library);
+            QString line =
+                record.name + u' ' + record.purposeIn(library) + u' ' + title(category) + u' ' + record.source();
+            for (const QString& path : record.paths)
+                line += u' ' + path;
+            file.write(line.toUtf8() + '\n');
+        }
+    }
+    print(u"search: %1 records, index built in %2 ms"_s.arg(recordCount).arg(buildTime * 1000, 0, 'f', 1));
+
+    const QStringList queries{u"git"_s,      u"ssh"_s,       u"json"_s,       u"py"_s,         u"compress"_s,
+                              u"压缩"_s,     u"网络"_s,      u"编译"_s,       u"文本与数据"_s, u"git 提交"_s,
+                              u"list dir"_s, u"http 下载"_s, u"curl local"_s, u"压缩 文件"_s};
+    QList<double> ours, fzf, grep, filterOnly;
+    print(u"  query            matches   ours µs    fzf ms   grep ms"_s);
+    for (const QString& query : queries) {
+        QList<double> ourTimes, filterTimes;
+        qsizetype matches = 0;
+        for (int round = 0; round < ourRounds; ++round) {
+            const double start = now();
+            QList<CommandRecord> found = search.filter(query);
+            const double filtered = now();
+            CatalogOrders::sort(found, CatalogOrder::name, {});
+            ourTimes.append(now() - start);
+            filterTimes.append(filtered - start);
+            matches = found.size();
+        }
+        filterOnly.append(median(filterTimes));
+        QList<double> fzfTimes, grepTimes;
+        const QStringList tokens = query.split(u' ', Qt::SkipEmptyParts);
+        QList<QStringList> grepPipeline{{u"/usr/bin/grep"_s, u"-F"_s, u"-i"_s, u"-e"_s, tokens.first(), texts}};
+        for (qsizetype i = 1; i < tokens.size(); ++i)
+            grepPipeline.append({u"/usr/bin/grep"_s, u"-F"_s, u"-i"_s, u"-e"_s, tokens[i]});
+        for (int round = 0; round < peerRounds; ++round) {
+            fzfTimes.append(run({{u"/usr/bin/fzf"_s, u"--filter"_s, query}}, texts).wall);
+            grepTimes.append(run(grepPipeline).wall);
+        }
+        ours.append(median(ourTimes));
+        fzf.append(median(fzfTimes));
+        grep.append(median(grepTimes));
+        print(u"  %1 %2 %3 %4 %5"_s.arg(query, -14)
+                  .arg(matches, 9)
+                  .arg(ours.last() * 1e6, 9, 'f', 0)
+                  .arg(fzf.last() * 1000, 9, 'f', 2)
+                  .arg(grep.last() * 1000, 9, 'f', 2));
+    }
+    print(u"  of our median %1 µs, the filter alone takes %2 µs; the rest is the name sort"_s
+              .arg(median(ours) * 1e6, 0, 'f', 0)
+              .arg(median(filterOnly) * 1e6, 0, 'f', 0));
+    print(u"  (grep of a two-word query is a pipeline of two greps, so that both words must occur)"_s);
+    printRatio(u"search"_s, u"median query, filter + name sort vs fzf --filter"_s, median(ours) * 1000,
+               median(fzf) * 1000, 0.02, u"ms"_s);
+    printRatio(u"search"_s, u"median query, filter + name sort vs grep -F -i"_s, median(ours) * 1000,
+               median(grep) * 1000, 1.0, u"ms"_s);
+    return 0;
+}
