@@ -13,7 +13,9 @@ namespace {
 // Composed form in UTF-8: byte order of UTF-8 is the order of the scalar values it encodes, and
 // composition makes canonically equivalent names equal.
 QByteArray nameKey(const QString& name) {
-    return name.normalized(QString::NormalizationForm_C).toUtf8();
+    // Text made only of characters below U+0300 is already composed: nothing there combines.
+    const bool composed = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    return composed ? name.toUtf8() : name.normalized(QString::NormalizationForm_C).toUtf8();
 }
 
 constexpr int unranked = 999;

@@ -24,14 +24,15 @@ public:
                                 const std::optional<QString>& source = std::nullopt,
                                 const std::optional<QSet<QString>>& members = std::nullopt) const;
 
-    qsizetype size() const { return m_entries.size(); }
+    qsizetype size() const { return m_records.size(); }
 
 private:
-    struct Entry {
-        CommandRecord record;
-        QByteArray haystack;
-        CommandCategory category;
-        QString source;
-    };
-    QList<Entry> m_entries;
+    // Entry i is m_records[i]; its lower-cased UTF-8 search text is m_text[m_starts[i], m_starts[i + 1] - 1),
+    // each text followed by one NUL byte. One contiguous text lets a query sweep all entries at once.
+    QList<CommandRecord> m_records;
+    QList<CommandCategory> m_categories; // effective categories
+    QList<quint8> m_sourceIndexes;       // into m_sourceLabels
+    QStringList m_sourceLabels;
+    QByteArray m_text;
+    QList<qsizetype> m_starts;
 };
