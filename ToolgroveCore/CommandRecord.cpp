@@ -17,7 +17,7 @@ CommandRecord CommandRecord::make(const QString& name, const QStringList& paths,
         record.summarySource = SummarySource::library;
         return record;
     }
-    record.category = Reference::classify(name, manualSummary.value_or(QString()));
+    record.category = Reference::classifyByKeywords(name, manualSummary.value_or(QString()));
     if (manualSummary) {
         record.summary = *manualSummary;
         record.summarySource = SummarySource::manual;

@@ -214,6 +214,11 @@ public:
                 std::this_thread::sleep_for(pause); // leave the processor to the rest of the machine
             if (name[0] == '.')
                 continue;
+#if defined(_DIRENT_HAVE_D_TYPE) || defined(Q_OS_DARWIN)
+            // Folders, devices, pipes and sockets are what they are, link or not: no status needed.
+            if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_REG && entry->d_type != DT_LNK)
+                continue;
+#endif
             const QByteArrayView bytes(name);
             // A name that is not UTF-8 cannot be stored or typed as text; it is counted and skipped.
             if (!Text::isValidUtf8(bytes))
@@ -232,9 +237,13 @@ public:
         }
     }
 
-    double elapsed() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
+    double elapsed() const {
+        return std::chrono::duration<double>(Clock::now() - m_start).count();
+    }
 
-    QHash<QString, QStringList>& paths() { return m_paths; }
+    QHash<QString, QStringList>& paths() {
+        return m_paths;
+    }
 
 private:
     const ScanLimits& m_limits;

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <string_view>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Reference {
@@ -28,7 +30,7 @@ constexpr std::array<FamilyRule, 6> familyRules{{
 
 struct KeywordGroup {
     CommandCategory category;
-    std::initializer_list<const char*> keywords;
+    std::initializer_list<std::string_view> keywords;
 };
 
 // Order matters: the first group with any keyword in the haystack decides.
@@ -90,17 +92,22 @@ std::optional<Description> purpose(const QString& name) {
     return purpose(name, bundled());
 }
 
-CommandCategory classify(const QString& name, const QString& text, const Table& table) {
-    if (const auto known = purpose(name, table))
-        return known->category;
+CommandCategory classifyByKeywords(const QString& name, const QString& text) {
     const QByteArray haystack = (name + u' ' + text).toLower().toUtf8();
+    const std::string_view view(haystack.constData(), static_cast<size_t>(haystack.size()));
     for (const KeywordGroup& group : keywordGroups) {
-        for (const char* keyword : group.keywords) {
-            if (haystack.contains(keyword))
+        for (std::string_view keyword : group.keywords) {
+            if (view.find(keyword) != std::string_view::npos)
                 return group.category;
         }
     }
     return CommandCategory::other;
+}
+
+CommandCategory classify(const QString& name, const QString& text, const Table& table) {
+    if (const auto known = purpose(name, table))
+        return known->category;
+    return classifyByKeywords(name, text);
 }
 
 CommandCategory classify(const QString& name, const QString& text) {

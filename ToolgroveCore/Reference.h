@@ -34,6 +34,8 @@ std::optional<Description> purpose(const QString& name, const Table& table);
 
 // The known category, else the first keyword group found in the lower-cased "name text".
 CommandCategory classify(const QString& name, const QString& text);
+// The keyword rules alone, for a name that is known to have no purpose.
+CommandCategory classifyByKeywords(const QString& name, const QString& text);
 CommandCategory classify(const QString& name, const QString& text, const Table& table);
 
 } // namespace Reference

@@ -93,7 +93,10 @@ int main(int argc, char** argv) {
 
     // Thread CPU at the start, after the last folder (from the progress call) and at the end: the
     // scan's phases are the manual index and the folder loop, then the builtins and the records.
-    QList<double> ourCpu, ourWall, peerCpu, peerWall, loopCpu, recordCpu;
+    // find -L follows links as the scan must, so it does the same file-system work.
+    QStringList findFollowing = find;
+    findFollowing.insert(1, u"-L"_s);
+    QList<double> ourCpu, ourWall, peerCpu, peerWall, loopCpu, recordCpu, followingCpu;
     for (int round = 0; round < rounds; ++round) {
         result = {};
         double afterLastFolder = 0;
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
         const Usage peer = run({find});
         peerCpu.append(peer.cpu);
         peerWall.append(peer.wall);
+        followingCpu.append(run({findFollowing}).cpu);
     }
 
     qsizetype found = 0;
@@ -130,10 +134,19 @@ int main(int argc, char** argv) {
               .arg(median(ourWall) * 1000, 0, 'f', 1)
               .arg(entryCount / 128 * 1.06, 0, 'f', 0)
               .arg(median(peerWall) * 1000, 0, 'f', 1));
-    print(u"  scan CPU by phase: manual index and folder loop %1 ms, records %2 ms"_s
-              .arg(median(loopCpu) * 1000, 0, 'f', 1)
+    QList<double> indexCpu;
+    for (int round = 0; round < rounds; ++round) {
+        const double before = threadCpu();
+        const auto manuals = ManualReader::index(directories);
+        indexCpu.append(threadCpu() - before);
+    }
+    print(u"  scan CPU by phase: manual index %1 ms, folder loop %2 ms, records %3 ms"_s
+              .arg(median(indexCpu) * 1000, 0, 'f', 1)
+              .arg((median(loopCpu) - median(indexCpu)) * 1000, 0, 'f', 1)
               .arg(median(recordCpu) * 1000, 0, 'f', 1));
     printRatio(u"scan"_s, u"CPU, 64 folders / 50,000 entries vs find"_s, median(ourCpu) * 1000, median(peerCpu) * 1000,
                1.0, u"ms"_s);
+    printRatio(u"scan"_s, u"CPU, same tree vs find -L (follows links like the scan)"_s, median(ourCpu) * 1000,
+               median(followingCpu) * 1000, 1.0, u"ms"_s);
     return 0;
 }
