@@ -39,7 +39,7 @@ QByteArray filler(qsizetype count) {
     return bytes + '\n';
 }
 
-enum class Packing { plain, gzip, truncatedGzip, corruptGzip, plainNamedGz };
+enum class Packing { plain, gzip, namedGzip, truncatedGzip, corruptGzip, plainNamedGz };
 
 } // namespace
 
@@ -127,6 +127,8 @@ private slots:
             << (man + filler(50'000)) << Packing::gzip << some(u"list directory contents"_s);
         QTest::newRow("gzip heading beyond 8192 bytes") << beyond << Packing::gzip << none;
         QTest::newRow("gzip limit cuts a character") << cut << Packing::gzip << some(u"cut here"_s);
+        QTest::newRow("gzip header with a file name")
+            << man << Packing::namedGzip << some(u"list directory contents"_s);
         QTest::newRow("truncated gzip") << man << Packing::truncatedGzip << none;
         QTest::newRow("corrupt gzip") << man << Packing::corruptGzip << none;
         QTest::newRow("plain text named .gz") << man << Packing::plainNamedGz << none;
@@ -142,6 +144,10 @@ private slots:
         if (packing != Packing::plain && packing != Packing::plainNamedGz) {
             bytes = gzip(page);
             QVERIFY(!bytes.isEmpty());
+        }
+        if (packing == Packing::namedGzip) {
+            bytes[3] = static_cast<char>(bytes[3] | 0x08); // the original file name follows the fixed header
+            bytes.insert(10, QByteArray("page.1\0", 7));
         }
         if (packing == Packing::truncatedGzip)
             bytes.chop(12); // the end of the deflate data and the trailer
