@@ -85,6 +85,7 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
     // behind it, also on a machine with a single core.
     m_pool.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
     m_scanPool.setMaxThreadCount(1);
+    m_cachePool.setMaxThreadCount(1);
 
     m_searchDelay.setSingleShot(true);
     m_searchDelay.setInterval(m_environment.searchDelay);
@@ -105,6 +106,7 @@ GroveStore::~GroveStore() {
         m_scanStop->request_stop();
     // Tasks post their results to this object; it has to outlive them.
     m_scanPool.waitForDone();
+    m_cachePool.waitForDone();
     m_pool.waitForDone();
 }
 
@@ -133,8 +135,9 @@ void GroveStore::readLibrary() {
     try {
         m_library = CatalogPersistence::load<LibraryState>(path);
     } catch (const std::exception& failure) {
-        // The damaged file stays until the next library save replaces it.
+        // The damaged file stays; the first library save copies it aside before replacing it.
         m_error = u"分组数据读取失败，原文件已保留："_s + describe(failure);
+        m_keepDamagedLibrary = true;
     }
 }
 
@@ -152,7 +155,9 @@ void GroveStore::boot() {
 }
 
 void GroveStore::showCachedCatalog(const std::optional<ScanResult>& cached) {
-    if (cached) {
+    // A scan that the user started while the cache loaded may have completed first: the older
+    // cache must not replace its result.
+    if (cached && !m_scan) {
         setScan(cached);
         setCommands(cached->commands);
         rebuildIndex();
@@ -218,7 +223,8 @@ void GroveStore::finishScan(const ScanResult& result) {
 }
 
 void GroveStore::saveCatalog(const ScanResult& result) {
-    runInBackground([this, result, path = catalogFile()] {
+    // One writer at a time, in the order the scans completed, so the file ends with the latest.
+    m_cachePool.start(new BackgroundTask([this, result, path = catalogFile()] {
         std::optional<QString> failure;
         try {
             CatalogPersistence::save(result, path);
@@ -230,7 +236,7 @@ void GroveStore::saveCatalog(const ScanResult& result) {
                 this, [this, message = *failure] { setError(u"扫描完成，但缓存保存失败："_s + message); },
                 Qt::QueuedConnection);
         }
-    });
+    }));
 }
 
 // -- View state
@@ -404,8 +410,25 @@ void GroveStore::rebuildIndex() {
 
 // -- Library actions
 
+void GroveStore::keepDamagedLibrary() const {
+    const QString path = libraryFile();
+    if (!QFileInfo::exists(path))
+        return; // removed meanwhile: nothing left to keep
+    const QDir folder(m_root);
+    QString name = u"library.damaged.json"_s;
+    for (int number = 2; folder.exists(name); ++number)
+        name = u"library.damaged-%1.json"_s.arg(number);
+    CatalogPersistence::writeAtomically(folder.filePath(name), CatalogPersistence::readAll(path));
+}
+
 std::optional<QString> GroveStore::saveLibrary() {
     try {
+        // The library that could not be read at start-up is kept under another name before the
+        // first save replaces it; without that copy nothing is written.
+        if (m_keepDamagedLibrary) {
+            keepDamagedLibrary();
+            m_keepDamagedLibrary = false;
+        }
         CatalogPersistence::save(m_library, libraryFile());
     } catch (const std::exception& failure) {
         return u"分组保存失败："_s + describe(failure);

@@ -190,6 +190,8 @@ private:
 
     // Writes "library.json"; the failure message, or nothing on success.
     std::optional<QString> saveLibrary();
+    // Copies the "library.json" that failed to load to a free "library.damaged*.json" beside it.
+    void keepDamagedLibrary() const;
     void changeLibrary(const std::function<void(LibraryState&)>& edit);
 
     void setCommands(const QList<CommandRecord>& commands);
@@ -235,9 +237,13 @@ private:
     std::optional<std::stop_source> m_scanStop;
     // Every manual reading takes the next number; only the latest one may write its text.
     quint64 m_manualGeneration = 0;
+    // "library.json" failed to load and has not been copied aside yet.
+    bool m_keepDamagedLibrary = false;
 
     // The store's own pool: a scan that holds a thread never delays filtering or reading.
     QThreadPool m_pool;
     // The scan runs on a thread of its own at a lower priority.
     QThreadPool m_scanPool;
+    // Writes "catalog.json" on one thread, so writes happen in the order they were asked for.
+    QThreadPool m_cachePool;
 };

@@ -5,19 +5,25 @@
 #include "Panels.h"
 #include "ScanResult.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
-#if defined(Q_OS_LINUX)
-#include <sys/resource.h>
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
-#include <QThread>
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -308,14 +314,22 @@ private slots:
 
     void corruptLibraryIsReportedAndKept_data() {
         QTest::addColumn<QByteArray>("libraryFile");
-        QTest::newRow("not JSON") << QByteArray("{ favorites");
-        QTest::newRow("unknown category") << QByteArray(R"({"favorites":["git"],"categories":{"jq":"Files"}})");
+        QTest::addColumn<bool>("earlierCopy");
+        QTest::addColumn<QString>("copyName");
+        QTest::newRow("not JSON") << QByteArray("{ favorites") << false << u"library.damaged.json"_s;
+        QTest::newRow("unknown category, an earlier copy kept")
+            << QByteArray(R"({"favorites":["git"],"categories":{"jq":"Files"}})") << true
+            << u"library.damaged-2.json"_s;
     }
     void corruptLibraryIsReportedAndKept() {
         QFETCH(QByteArray, libraryFile);
+        QFETCH(bool, earlierCopy);
+        QFETCH(QString, copyName);
         Fixture f;
         const QString path = f.file(u"library.json"_s);
         writeFile(path, libraryFile);
+        if (earlierCopy)
+            writeFile(f.file(u"library.damaged.json"_s), "an earlier damaged library");
         const QString reason = failureOf([&] { CatalogPersistence::load<LibraryState>(path); });
 
         GroveStore& store = f.start();
@@ -323,6 +337,16 @@ private slots:
         QCOMPARE(store.library(), LibraryState());
         QVERIFY(f.settle());
         QCOMPARE(fileBytes(path), libraryFile);
+
+        // The first save keeps a copy of the damaged file beside the new library; later saves add none.
+        store.toggleFavorite(u"git"_s);
+        store.toggleFavorite(u"ssh"_s);
+        QCOMPARE(f.savedLibrary(), store.library());
+        QCOMPARE(fileBytes(f.file(copyName)), libraryFile);
+        const QStringList expectedFiles =
+            earlierCopy ? QStringList{u"library.damaged-2.json"_s, u"library.damaged.json"_s, u"library.json"_s}
+                        : QStringList{u"library.damaged.json"_s, u"library.json"_s};
+        QCOMPARE(QDir(f.root).entryList({u"library*"_s}, QDir::Files, QDir::Name), expectedFiles);
     }
 
     void cachedCatalogShowsBeforeTheScan() {
@@ -350,6 +374,61 @@ private slots:
         store.rescan();
         QVERIFY(f.settle(2));
         QCOMPARE(f.machine.scanCount(), 2);
+    }
+
+    void cacheArrivingAfterAScanIsDropped() {
+#if defined(Q_OS_UNIX)
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.root));
+        const QByteArray cachePath = QFile::encodeName(f.file(u"catalog.json"_s));
+        // The cache loader reads this pipe until the test has written the cached catalog into it.
+        // The test holds both ends from the start, as the scan's cache save replaces the name.
+        QCOMPARE(::mkfifo(cachePath.constData(), 0600), 0);
+        const int readEnd = ::open(cachePath.constData(), O_RDONLY | O_NONBLOCK);
+        int writeEnd = ::open(cachePath.constData(), O_WRONLY);
+        const auto closeEnds = qScopeGuard([&] {
+            if (writeEnd >= 0)
+                ::close(writeEnd);
+            ::close(readEnd);
+        });
+        QVERIFY(readEnd >= 0 && writeEnd >= 0);
+        GroveStore& store = f.start();
+        store.rescan(); // the user rescans while the cache still loads
+        QTRY_COMPARE(store.progress(), u"42 个目录 · 1.37 秒"_s);
+
+        f.machine.hold(true);
+        const QByteArray cached = Json::encode(toJson(scanOf({record(u"cd"_s, {}, CommandCategory::shell)}, 7)));
+        QCOMPARE(::write(writeEnd, cached.constData(), cached.size()), cached.size());
+        ::close(writeEnd);
+        writeEnd = -1;
+        QTRY_COMPARE(f.machine.scanCount(), 2); // the start-up rescan follows the loaded cache
+
+        QCOMPARE(names(store.commands()), names(sampleCatalog()));
+        QCOMPARE(store.scan()->directoryCount, 42);
+        f.machine.releaseScan();
+        QVERIFY(f.settle(2));
+#else
+        QSKIP("needs a named pipe");
+#endif
+    }
+
+    void cacheFollowsTheLatestScan() {
+        Fixture f;
+        QList<CommandRecord> large; // slow to write
+        for (int i = 0; i < 20'000; ++i)
+            large.append(record(u"tool%1"_s.arg(i), u"/usr/bin/tool%1"_s.arg(i), CommandCategory::other));
+        f.machine.setResult(scanOf(large));
+        GroveStore& store = f.start();
+        // A rescan as soon as the large catalog is applied, with a small one as its result.
+        connect(&store, &GroveStore::scanningChanged, this, [&] {
+            if (!store.scanning() && f.machine.scanCount() == 1) {
+                f.machine.setResult(scanOf(sampleCatalog()));
+                store.rescan();
+            }
+        });
+        QVERIFY(f.settle(2));
+        f.store.reset(); // lets every cache write end
+        QCOMPARE(cachedNames(f.file(u"catalog.json"_s)), names(sampleCatalog()));
     }
 
     void progressIsReportedInOrderBeforeCompletion() {
