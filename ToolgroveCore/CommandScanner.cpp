@@ -179,8 +179,9 @@ bool mayExecute(int fd, const char* name, const struct stat& status, const Folde
         return false; // nobody may run a file without any execute bit, the superuser included
     // For the file's owner the owner's bits decide (access control lists do not apply to the owner),
     // as long as the file lies on the folder's own, executable mount. Anyone else asks the system,
-    // which knows the groups, the access control lists and the mount options.
-    if (status.st_uid == folder.user && folder.allowsExecution && status.st_dev == folder.device)
+    // which knows the groups, the access control lists and the mount options; so does the superuser,
+    // who may run a file with any execute bit.
+    if (status.st_uid == folder.user && folder.user != 0 && folder.allowsExecution && status.st_dev == folder.device)
         return (status.st_mode & S_IXUSR) != 0;
     return ::faccessat(fd, name, X_OK, AT_EACCESS) == 0;
 }

@@ -65,9 +65,12 @@ struct DirectoryHandle {
     }
 };
 
+// A page opened for reading. Never waits: a pipe or a terminal in a manual folder opens at once and
+// reads nothing, so it cannot hold the scan.
 struct FileHandle {
     int fd = -1;
-    explicit FileHandle(const QString& path) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    explicit FileHandle(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
     ~FileHandle() {

@@ -5,6 +5,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -160,6 +168,36 @@ private slots:
     void missingPageHasNoSummary() {
         QCOMPARE(ManualReader::summary(m_temp->filePath(u"absent.1"_s), u"absent"_s), std::nullopt);
         QCOMPARE(ManualReader::summary(m_temp->filePath(u"absent.1.gz"_s), u"absent"_s), std::nullopt);
+    }
+
+    void pipeIsNotWaitedFor_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << u"pipe.1"_s;
+        QTest::newRow("gzip") << u"pipe.1.gz"_s;
+    }
+    void pipeIsNotWaitedFor() {
+        // A pipe in a manual folder has no writer: a reader that waited for one would hold the scan
+        // forever. Should it wait, a writer comes after a generous delay and the test fails.
+        QFETCH(QString, name);
+        const QByteArray pipe = QFile::encodeName(m_temp->filePath(name));
+        QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
+        std::atomic<bool> released = false;
+        std::jthread writer([&](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            if (wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; }) || stop.stop_requested())
+                return;
+            released = true;
+            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const auto summary = ManualReader::summary(QFile::decodeName(pipe), u"pipe"_s);
+        writer.request_stop();
+        writer.join();
+        QVERIFY(!released);
+        QCOMPARE(summary, std::nullopt);
     }
 
     void index_data() {

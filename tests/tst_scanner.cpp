@@ -185,39 +185,49 @@ private slots:
             QVERIFY(!record.isBuiltin);
     }
 
-    void entryLimit_data() {
+    void limits_data() {
         QTest::addColumn<int>("firstSize");
         QTest::addColumn<qint64>("maxEntries");
+        QTest::addColumn<double>("maxSeconds");
         QTest::addColumn<Coverage>("expected");
+        QTest::addColumn<QString>("warning");
+        const QString stopped = u"扫描已停止：最多检查 %1 个目录项，最多 %2 秒。未完成的范围请查看覆盖报告。"_s;
         QTest::newRow("stops inside the first directory")
-            << 25 << qint64(10) << Coverage{{u"达到扫描上限或已停止"_s, 10}};
+            << 25 << qint64(10) << 20.9 << Coverage{{u"达到扫描上限或已停止"_s, 10}} << stopped.arg(10).arg(20);
         QTest::newRow("a directory read to its end is complete")
-            << 10 << qint64(10) << Coverage{{u"已扫描"_s, 10}, {u"达到扫描上限或已停止"_s, 0}};
-        QTest::newRow("zero entries") << 3 << qint64(0) << Coverage{{u"达到扫描上限或已停止"_s, 0}};
+            << 10 << qint64(10) << 20.9 << Coverage{{u"已扫描"_s, 10}, {u"达到扫描上限或已停止"_s, 0}}
+            << stopped.arg(10).arg(20);
+        QTest::newRow("zero entries") << 3 << qint64(0) << 20.9 << Coverage{{u"达到扫描上限或已停止"_s, 0}}
+                                      << stopped.arg(0).arg(20);
+        QTest::newRow("no time") << 3 << qint64(50'000) << 0.0 << Coverage{{u"达到扫描上限或已停止"_s, 0}}
+                                 << stopped.arg(50'000).arg(0);
     }
-    void entryLimit() {
+    void limits() {
         QFETCH(int, firstSize);
         QFETCH(qint64, maxEntries);
+        QFETCH(double, maxSeconds);
         QFETCH(Coverage, expected);
+        QFETCH(QString, warning);
         for (int i = 0; i < firstSize; ++i)
             file(u"first/t%1"_s.arg(i, 2, 10, QChar(u'0')));
         file(u"second/later"_s);
         file(u"third/last"_s);
         QList<qsizetype> totals;
         const ScanResult result =
-            scan({path(u"first"_s), path(u"second"_s), path(u"third"_s)}, ScanLimits{maxEntries, 20.9}, true,
+            scan({path(u"first"_s), path(u"second"_s), path(u"third"_s)}, ScanLimits{maxEntries, maxSeconds}, true,
                  [&](qsizetype, qsizetype total) { totals.append(total); });
         QCOMPARE(coverage(result), expected);
-        QCOMPARE(result.warnings,
-                 QStringList{
-                     u"扫描已停止：最多检查 %1 个目录项，最多 20 秒。未完成的范围请查看覆盖报告。"_s.arg(maxEntries)});
+        QCOMPARE(result.warnings, QStringList{warning});
         QCOMPARE(result.directoryCount, expected.count({u"已扫描"_s, firstSize}));
         QCOMPARE(totals, QList<qsizetype>(expected.size(), 3));
         // Records of what was seen are still built, and the builtins still come.
         qsizetype files = 0;
         for (const CommandRecord& record : result.commands)
             files += record.paths.size();
-        QCOMPARE(files, std::min<qint64>(firstSize, maxEntries));
+        qsizetype counted = 0;
+        for (const auto& [status, executables] : expected)
+            counted += executables;
+        QCOMPARE(files, counted);
         QVERIFY(!find(result, u"later"_s) && !find(result, u"last"_s));
         if (QFile::exists(u"/bin/zsh"_s))
             QVERIFY(find(result, u"cd"_s) && find(result, u"cd"_s)->isBuiltin);
@@ -318,6 +328,26 @@ private slots:
         QVERIFY(find(withFile, u"echo"_s)->isBuiltin);
         QVERIFY(std::is_sorted(withFile.commands.begin(), withFile.commands.end(),
                                [](const CommandRecord& a, const CommandRecord& b) { return a.name < b.name; }));
+    }
+
+    void executePermission_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ownerMayRun"); // the owner's bits alone decide for the owner
+        QTest::addColumn<bool>("rootMayRun");  // any execute bit lets the superuser run a file
+        QTest::newRow("everyone") << 0755 << true << true;
+        QTest::newRow("owner only") << 0700 << true << true;
+        QTest::newRow("no execute bit") << 0644 << false << false;
+        QTest::newRow("group only") << 0654 << false << true;
+        QTest::newRow("others only") << 0645 << false << true;
+    }
+    void executePermission() {
+        QFETCH(int, mode);
+        QFETCH(bool, ownerMayRun);
+        QFETCH(bool, rootMayRun);
+        file(u"bin/tool"_s, static_cast<mode_t>(mode));
+        const ScanResult result = scan({path(u"bin"_s)});
+        const bool mayRun = runningAsRoot() ? rootMayRun : ownerMayRun;
+        QCOMPARE(names(result), mayRun ? QStringList{u"tool"_s} : QStringList());
     }
 
     void permissionProblems() {
