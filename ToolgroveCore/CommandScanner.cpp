@@ -5,6 +5,7 @@
 #include "Reference.h"
 #include "SafeProcess.h"
 #include "Text.h"
+#include "UnixHandles.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,17 +125,6 @@ QByteArray resolved(const QByteArray& path, const QString& text) {
         return QByteArray(buffer);
     return QFile::encodeName(standardized(text));
 }
-
-struct DirectoryHandle {
-    DIR* dir = nullptr;
-    explicit DirectoryHandle(const QByteArray& path) : dir(::opendir(path.constData())) {}
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-    ~DirectoryHandle() {
-        if (dir)
-            ::closedir(dir);
-    }
-};
 
 QString stopWarning(const ScanLimits& limits) {
     // The integer part of the seconds; clamped so that a huge or odd value cannot overflow.
@@ -332,13 +322,13 @@ ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuilt
         }
         readFolders.insert(real);
         const DirectoryHandle handle(native);
-        if (!handle.dir) {
+        if (!handle.get()) {
             result.warnings.append(u"无法读取目录："_s + directory);
             result.coverage.append({directory, Status::unreadable, 0});
             continue;
         }
         qint64 executables = 0;
-        const bool complete = reader.read(handle.dir, directory, executables);
+        const bool complete = reader.read(handle.get(), directory, executables);
         result.coverage.append({directory, complete ? Status::scanned : Status::stopped, executables});
         if (progress)
             progress(position + 1, processed.size());

@@ -3,6 +3,7 @@
 #include "LocalVolume.h"
 #include "SafeProcess.h"
 #include "Text.h"
+#include "UnixHandles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -54,30 +55,11 @@ QString derivedRoot(const QString& directory) {
     return parent.toString() + u"/share/man"_s;
 }
 
-struct DirectoryHandle {
-    DIR* dir = nullptr;
-    explicit DirectoryHandle(const QByteArray& path) : dir(::opendir(path.constData())) {}
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-    ~DirectoryHandle() {
-        if (dir)
-            ::closedir(dir);
-    }
-};
-
 // A page opened for reading. Never waits: a pipe or a terminal in a manual folder opens at once and
 // reads nothing, so it cannot hold the scan.
-struct FileHandle {
-    int fd = -1;
-    explicit FileHandle(const QString& path)
-        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+int openPage(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
 
 // Reads until `size` bytes are there or the file ends; the count read, or -1 on a read error.
 qsizetype readFully(int fd, char* buffer, qsizetype size) {
@@ -99,10 +81,10 @@ qsizetype readFully(int fd, char* buffer, qsizetype size) {
 // The first bytes of a plain page into `head`; their count, or nothing on a read error or an
 // empty file.
 std::optional<qsizetype> readPlainHead(const QString& path, char* head) {
-    const FileHandle file(path);
-    if (file.fd < 0)
+    const FileDescriptor file(openPage(path));
+    if (file.get() < 0)
         return std::nullopt;
-    const qsizetype got = readFully(file.fd, head, summaryBytes);
+    const qsizetype got = readFully(file.get(), head, summaryBytes);
     return got > 0 ? std::optional<qsizetype>(got) : std::nullopt;
 }
 
@@ -161,8 +143,8 @@ qsizetype gzipHeaderLength(QByteArrayView data) {
 // whose stream ends within them with a wrong check sum or length gives nothing. The check sum is
 // computed only when the stream ends there: for a longer page it could never be compared.
 std::optional<qsizetype> readGzipHead(const QString& path, char* head) {
-    const FileHandle file(path);
-    if (file.fd < 0)
+    const FileDescriptor file(openPage(path));
+    if (file.get() < 0)
         return std::nullopt;
     // One decompressor per thread, reset for every page: a scan reads up to 2,048 pages.
     thread_local Inflater inflater;
@@ -176,7 +158,7 @@ std::optional<qsizetype> readGzipHead(const QString& path, char* head) {
     const auto readSome = [&] {
         ssize_t count;
         do {
-            count = ::read(file.fd, input, sizeof input);
+            count = ::read(file.get(), input, sizeof input);
         } while (count < 0 && errno == EINTR);
         return static_cast<qsizetype>(count);
     };
@@ -212,7 +194,7 @@ std::optional<qsizetype> readGzipHead(const QString& path, char* head) {
     unsigned char trailer[8];
     qsizetype have = std::min<qsizetype>(stream.avail_in, 8);
     std::memcpy(trailer, stream.next_in, static_cast<size_t>(have));
-    if (have < 8 && readFully(file.fd, reinterpret_cast<char*>(trailer) + have, 8 - have) != 8 - have)
+    if (have < 8 && readFully(file.get(), reinterpret_cast<char*>(trailer) + have, 8 - have) != 8 - have)
         return std::nullopt;
     const auto little = [&](int at) {
         return static_cast<uLong>(trailer[at]) | static_cast<uLong>(trailer[at + 1]) << 8 |
@@ -415,11 +397,11 @@ QHash<QString, QString> indexFromRoots(const QStringList& directories, const QSt
         for (const char16_t section : sections) {
             const QString folder = root + u"/man"_s + QChar(section);
             const DirectoryHandle handle(QFile::encodeName(folder));
-            if (!handle.dir)
+            if (!handle.get())
                 continue;
             const QString suffix = QString(u'.') + QChar(section);
             const QString prefix = folder + u'/';
-            while (const dirent* entry = ::readdir(handle.dir)) {
+            while (const dirent* entry = ::readdir(handle.get())) {
                 if (entries >= maxIndexEntries)
                     return result;
                 ++entries;

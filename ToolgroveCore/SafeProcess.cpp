@@ -1,6 +1,7 @@
 #include "SafeProcess.h"
 
 #include "Text.h"
+#include "UnixHandles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,19 +31,6 @@ namespace SafeProcess {
 
 namespace {
 
-// Closes a descriptor when the scope ends, whatever path leaves it.
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    explicit Descriptor(int value) : fd(value) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 struct RemoveOnExit {
     QByteArray path;
     ~RemoveOnExit() { ::unlink(path.constData()); }
@@ -53,7 +41,7 @@ class ChildWatch {
 public:
     explicit ChildWatch(pid_t pid) : m_pid(pid) {
 #ifdef SYS_pidfd_open
-        m_pidfd.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        m_pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #endif
     }
 
@@ -64,8 +52,8 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0)
                 return false;
-            if (m_pidfd.fd >= 0) {
-                pollfd entry{m_pidfd.fd, POLLIN, 0};
+            if (m_pidfd.get() >= 0) {
+                pollfd entry{m_pidfd.get(), POLLIN, 0};
                 ::poll(&entry, 1, static_cast<int>(std::min<qint64>(left.count() + 1, 60'000)));
             } else {
                 // No process descriptor on this system: look again shortly.
@@ -93,7 +81,7 @@ private:
     }
 
     pid_t m_pid;
-    Descriptor m_pidfd;
+    FileDescriptor m_pidfd;
 };
 
 // Signals the child's whole process group, so helpers it started end with it.
@@ -145,14 +133,14 @@ pid_t spawn(const QByteArray& executable, const QStringList& arguments, int stdo
 }
 
 QByteArray readCapped(const QByteArray& path) {
-    Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
     QByteArray bytes;
-    if (file.fd < 0)
+    if (file.get() < 0)
         return bytes;
     bytes.resize(maxOutputBytes);
     qsizetype filled = 0;
     while (filled < maxOutputBytes) {
-        const ssize_t count = ::read(file.fd, bytes.data() + filled, maxOutputBytes - filled);
+        const ssize_t count = ::read(file.get(), bytes.data() + filled, maxOutputBytes - filled);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -177,12 +165,12 @@ QString output(const QString& executable, const QStringList& arguments, double t
 
     const QString name = u"grove-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const RemoveOnExit temporary{QFile::encodeName(QDir(QDir::tempPath()).filePath(name))};
-    Descriptor sink(::open(temporary.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (sink.fd < 0)
+    FileDescriptor sink(::open(temporary.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (sink.get() < 0)
         return {};
 
     const auto start = Clock::now();
-    const pid_t pid = spawn(QFile::encodeName(executable), arguments, sink.fd);
+    const pid_t pid = spawn(QFile::encodeName(executable), arguments, sink.get());
     if (pid < 0)
         return {};
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <dirent.h>
+#include <unistd.h>
+
+// Owners of the raw handles the core opens, closed on every path out of the scope that holds them.
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    void reset(int fd) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+class DirectoryHandle {
+public:
+    explicit DirectoryHandle(const QByteArray& path) : m_dir(::opendir(path.constData())) {}
+    DirectoryHandle(const DirectoryHandle&) = delete;
+    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+    ~DirectoryHandle() {
+        if (m_dir)
+            ::closedir(m_dir);
+    }
+
+    DIR* get() const { return m_dir; }
+
+private:
+    DIR* m_dir;
+};
