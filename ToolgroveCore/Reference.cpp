@@ -5,7 +5,10 @@
 
 #include <QFile>
 
+#include <bit>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -92,16 +95,66 @@ std::optional<Description> purpose(const QString& name) {
     return purpose(name, bundled());
 }
 
+namespace {
+
+// The lower-cased "name text" in UTF-8. Plain ASCII, the usual case, is lowered byte by byte; any
+// other text takes the full Unicode mapping, under which a few letters (the Kelvin sign, the dotted
+// capital I) turn into ASCII.
+QByteArray haystackOf(const QString& name, const QString& text) {
+    const auto ascii = [](const QString& s) {
+        return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (!ascii(name) || !ascii(text))
+        return (name + u' ' + text).toLower().toUtf8();
+    QByteArray haystack(name.size() + 1 + text.size(), Qt::Uninitialized);
+    char* out = haystack.data();
+    const auto lower = [&out](const QString& s) {
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            *out++ = static_cast<char>(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+        }
+    };
+    lower(name);
+    *out++ = ' ';
+    lower(text);
+    return haystack;
+}
+
+struct Keyword {
+    std::string_view text;
+    int group;
+};
+
+// The keywords grouped by their first byte, so one pass over a haystack finds every group it holds.
+const std::array<std::vector<Keyword>, 256>& keywordsByFirstByte() {
+    static const auto table = [] {
+        std::array<std::vector<Keyword>, 256> byFirst;
+        for (size_t group = 0; group < keywordGroups.size(); ++group) {
+            for (std::string_view keyword : keywordGroups[group].keywords)
+                byFirst[static_cast<unsigned char>(keyword.front())].push_back({keyword, static_cast<int>(group)});
+        }
+        return byFirst;
+    }();
+    return table;
+}
+
+} // namespace
+
 CommandCategory classifyByKeywords(const QString& name, const QString& text) {
-    const QByteArray haystack = (name + u' ' + text).toLower().toUtf8();
-    const std::string_view view(haystack.constData(), static_cast<size_t>(haystack.size()));
-    for (const KeywordGroup& group : keywordGroups) {
-        for (std::string_view keyword : group.keywords) {
-            if (view.find(keyword) != std::string_view::npos)
-                return group.category;
+    const QByteArray haystack = haystackOf(name, text);
+    const auto& byFirst = keywordsByFirstByte();
+    const auto* bytes = haystack.constData();
+    const auto size = static_cast<size_t>(haystack.size());
+    unsigned found = 0; // bit g: group g has a keyword in the haystack
+    for (size_t i = 0; i < size && !(found & 1u); ++i) {
+        for (const Keyword& keyword : byFirst[static_cast<unsigned char>(bytes[i])]) {
+            if (keyword.text.size() <= size - i &&
+                std::memcmp(bytes + i, keyword.text.data(), keyword.text.size()) == 0)
+                found |= 1u << keyword.group;
         }
     }
-    return CommandCategory::other;
+    // Group order alone breaks ties: the first group found anywhere decides.
+    return found ? keywordGroups[static_cast<size_t>(std::countr_zero(found))].category : CommandCategory::other;
 }
 
 CommandCategory classify(const QString& name, const QString& text, const Table& table) {

@@ -65,6 +65,8 @@ private slots:
         QTest::newRow("profile matches file") << u"x"_s << u"show profile"_s << CommandCategory::files;
         QTest::newRow("upper case text") << u"x"_s << u"ENCRYPT things"_s << CommandCategory::security;
         QTest::newRow("Chinese only") << u"x"_s << u"压缩文件"_s << CommandCategory::other;
+        QTest::newRow("Kelvin sign lowers to k") << u"x"_s << u"\u212Aernel module"_s << CommandCategory::system;
+        QTest::newRow("keyword at the very end") << u"x"_s << u"a shell"_s << CommandCategory::shell;
         QTest::newRow("package manager") << u"x"_s << u"the package manager"_s << CommandCategory::packages;
         QTest::newRow("system last") << u"x"_s << u"kernel process terminal"_s << CommandCategory::shell;
     }
