@@ -78,6 +78,7 @@ ContentView::ContentView(GroveStore& store, QWidget* parent) : QMainWindow(paren
     connect(&store, &GroveStore::libraryChanged, this, &ContentView::refreshSidebar);
     connect(&store, &GroveStore::libraryChanged, this, &ContentView::refreshInspector);
     connect(&store, &GroveStore::navigationChanged, this, &ContentView::refreshCatalogHeader);
+    connect(&store, &GroveStore::navigationChanged, this, &ContentView::highlightNavigation);
     connect(&store, &GroveStore::resultsChanged, this, &ContentView::refreshCatalogHeader);
     connect(&store, &GroveStore::resultsChanged, this, &ContentView::refreshSelection);
     connect(&store, &GroveStore::selectionChanged, this, &ContentView::refreshSelection);
@@ -315,6 +316,25 @@ void ContentView::refreshSidebar() {
             static_cast<int>(category));
     for (const CommandGroup& group : m_store.library().groups)
         add(group.name, m_store.groupCount(group), GroveNavigation::Kind::group, group.id);
+    highlightNavigation();
+}
+
+// The row of the current navigation is the highlighted one.
+void ContentView::highlightNavigation() {
+    const GroveNavigation& navigation = m_store.navigation();
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem* item = m_sidebar->item(row);
+        const auto kind = static_cast<GroveNavigation::Kind>(item->data(navigationKindRole).toInt());
+        const QVariant payload = item->data(navigationPayloadRole);
+        const bool current = kind == navigation.kind() &&
+                             (kind != GroveNavigation::Kind::category ||
+                              static_cast<CommandCategory>(payload.toInt()) == navigation.category()) &&
+                             (kind != GroveNavigation::Kind::group || payload.toUuid() == navigation.groupId());
+        if (current) {
+            m_sidebar->setCurrentRow(row);
+            break;
+        }
+    }
 }
 
 void ContentView::refreshCatalogHeader() {

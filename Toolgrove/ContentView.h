@@ -28,6 +28,7 @@ private:
     void buildMenus();
 
     void refreshSidebar();
+    void highlightNavigation();
     void refreshCatalogHeader();
     void refreshSelection();
     void refreshInspector();

@@ -96,6 +96,14 @@ private slots:
                 found = found || label->item(i)->text() == u"我的收藏  1"_s;
         }
         QVERIFY(found);
+
+        auto* sidebar = m_window->findChild<QListWidget*>(u"sidebar"_s);
+        m_store->setNavigation(GroveNavigation::favorites());
+        QVERIFY(sidebar->currentItem()->text().startsWith(u"我的收藏"_s));
+        QTRY_COMPARE(m_store->results().size(), 1);
+        m_store->setNavigation(GroveNavigation::all());
+        QVERIFY(sidebar->currentItem()->text().startsWith(u"全部命令"_s));
+        QTRY_COMPARE(m_store->results().size(), 6);
     }
 
     void errorsShowAsAnAlertAndClear() {
