@@ -3,6 +3,7 @@
 #include "Panels.h"
 #include "Theme.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,9 @@ private slots:
         environment.scan = fakeScan;
         m_store = std::make_unique<GroveStore>(&m_panels, m_data.path(), environment);
         m_window = std::make_unique<ContentView>(*m_store);
+        // Every change of the list model below is checked against the item-model contract.
+        new QAbstractItemModelTester(m_window->findChild<QListView*>(u"commandList"_s)->model(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest, this);
         m_window->show();
         QTRY_COMPARE(m_store->results().size(), 6);
     }
