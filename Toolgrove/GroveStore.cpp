@@ -404,7 +404,16 @@ void GroveStore::rebuildIndex() {
     emit categoryCountsChanged();
     m_sourceValues = sourceValues;
     emit sourceValuesChanged();
-    m_search = CatalogSearch(m_commands, m_library);
+    // The search text depends on the commands, the notes and the category overrides alone, so a
+    // change of favorites, groups or directories keeps the index. Unchanged lists share their data,
+    // which makes these comparisons cheap.
+    if (!m_search || m_indexedCommands != m_commands || m_indexedNotes != m_library.notes ||
+        m_indexedCategories != m_library.categories) {
+        m_search = CatalogSearch(m_commands, m_library);
+        m_indexedCommands = m_commands;
+        m_indexedNotes = m_library.notes;
+        m_indexedCategories = m_library.categories;
+    }
     refresh(false);
 }
 

@@ -10,6 +10,7 @@
 #include "ManualReader.h"
 #include "ScanResult.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -229,6 +230,10 @@ private:
     QStringList m_sourceValues;
 
     std::optional<CatalogSearch> m_search;
+    // What m_search was built from.
+    QList<CommandRecord> m_indexedCommands;
+    QHash<QString, QString> m_indexedNotes;
+    QHash<QString, CommandCategory> m_indexedCategories;
     // Every refresh takes the next number; only the latest one may write its list.
     quint64 m_refreshGeneration = 0;
     QTimer m_searchDelay;

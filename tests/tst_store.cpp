@@ -671,6 +671,12 @@ private slots:
         store.updateLibrary([](LibraryState& library) { library.categories.insert(u"awk"_s, network); });
         QCOMPARE(store.categoryCounts().value(network), 3);
         QVERIFY(!store.categoryCounts().contains(text));
+        // The override reaches the search index, and a later favorite keeps it there.
+        store.toggleFavorite(u"git"_s);
+        store.setNavigation(GroveNavigation::ofCategory(network));
+        QTRY_COMPARE(store.results().size(), 3);
+        QVERIFY(std::any_of(store.results().cbegin(), store.results().cend(),
+                            [](const CommandRecord& record) { return record.name == u"awk"_s; }));
     }
 
     // -- Library actions
