@@ -2,7 +2,7 @@
 // against fzf --filter and grep -F -i over the same search texts written one per line. Both peers
 // include their process start; ours is the call inside the running program.
 #include "BenchSupport.h"
-#include "CatalogOrder.h"
+#include "store/CatalogOrder.h"
 #include "CatalogSearch.h"
 #include "LibraryState.h"
 #include "SyntheticCatalog.h"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: scripts/build.sh FOLDER [extra cmake arguments...]
+# Configure runs every time, so options given here reach an existing build folder too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folder=$1
 shift
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+options=()
 if [[ ! -f "$folder/CMakeCache.txt" ]]; then
-    cmake -S . -B "$folder" "${generator[@]}" "$@" >/dev/null
+    command -v ninja >/dev/null && options+=(-G Ninja)
 fi
+command -v ccache >/dev/null && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$folder" "${options[@]}" "$@" >/dev/null
 cmake --build "$folder" --parallel "$(nproc)"

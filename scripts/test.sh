@@ -8,12 +8,11 @@ scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
 echo "== tests"
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOOLGROVE_WERROR=ON
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTOOLGROVE_SANITIZE=address,undefined
+scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTOOLGROVE_SANITIZE=address,undefined,float-cast-overflow -DTOOLGROVE_WERROR=ON
 ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"

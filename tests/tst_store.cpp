@@ -1,8 +1,8 @@
 #include "CatalogPersistence.h"
 #include "CoreError.h"
-#include "GroveStore.h"
+#include "store/GroveStore.h"
 #include "LibraryState.h"
-#include "Panels.h"
+#include "store/Panels.h"
 #include "ScanResult.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "ContentView.h"
-#include "GroveStore.h"
-#include "Panels.h"
-#include "Theme.h"
+#include "app/ContentView.h"
+#include "store/GroveStore.h"
+#include "store/Panels.h"
+#include "theme/Theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

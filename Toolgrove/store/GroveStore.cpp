@@ -1,8 +1,8 @@
-#include "GroveStore.h"
+#include "store/GroveStore.h"
 
 #include "CatalogPersistence.h"
 #include "DescriptionPackage.h"
-#include "Panels.h"
+#include "store/Panels.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "CatalogOrder.h"
+#include "store/CatalogOrder.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "CommandRowDelegate.h"
+#include "catalog/CommandRowDelegate.h"
 
-#include "CommandListModel.h"
-#include "Theme.h"
+#include "catalog/CommandListModel.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 

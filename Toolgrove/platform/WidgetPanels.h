@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Panels.h"
+#include "store/Panels.h"
 
 class QWidget;
 

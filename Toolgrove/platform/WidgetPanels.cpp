@@ -1,4 +1,4 @@
-#include "WidgetPanels.h"
+#include "platform/WidgetPanels.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "CommandListModel.h"
+#include "catalog/CommandListModel.h"
 
-#include "GroveStore.h"
+#include "store/GroveStore.h"
 
 CommandListModel::CommandListModel(GroveStore& store, QObject* parent) : QAbstractListModel(parent), m_store(store) {
     connect(&store, &GroveStore::resultsChanged, this, [this] {

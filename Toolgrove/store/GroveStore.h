@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CatalogOrder.h"
+#include "store/CatalogOrder.h"
 #include "CatalogSearch.h"
 #include "CommandCategory.h"
 #include "CommandRecord.h"
 #include "CommandScanner.h"
-#include "GroveNavigation.h"
+#include "store/GroveNavigation.h"
 #include "LibraryState.h"
 #include "ManualReader.h"
 #include "ScanResult.h"

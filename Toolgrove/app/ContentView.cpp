@@ -1,9 +1,9 @@
-#include "ContentView.h"
+#include "app/ContentView.h"
 
-#include "CommandListModel.h"
-#include "CommandRowDelegate.h"
-#include "GroveStore.h"
-#include "Theme.h"
+#include "catalog/CommandListModel.h"
+#include "catalog/CommandRowDelegate.h"
+#include "store/GroveStore.h"
+#include "theme/Theme.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
-#include "ContentView.h"
-#include "GroveStore.h"
-#include "Theme.h"
-#include "WidgetPanels.h"
+#include "app/ContentView.h"
+#include "store/GroveStore.h"
+#include "theme/Theme.h"
+#include "platform/WidgetPanels.h"
 
 #include <QApplication>
 
