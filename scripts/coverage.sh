@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Scans this machine with the project's own scanner and reports how much of what it finds the
-# bundled description library and the family rules describe.
+# bundled description library describes, and which commands only a family rule describes (their
+# purpose merely repeats the name).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
