@@ -1,129 +1,166 @@
-#include "app/ContentView.h"
-#include "store/GroveStore.h"
-#include "store/Panels.h"
+#include "WindowFixture.h"
+
+#include "app/DetailPlaceholder.h"
+#include "inspector/InspectorView.h"
+#include "theme/Icons.h"
 #include "theme/Theme.h"
 
-#include <QAbstractItemModelTester>
-#include <QApplication>
-#include <QLabel>
+#include <QAction>
 #include <QLineEdit>
-#include <QListView>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleHints>
 #include <QTest>
+
+#include "CommandCategory.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// Export goes to a file that cannot be written; every other dialog is cancelled.
-struct NoPanels : Panels {
-    std::optional<QString> openJsonFile(const QString&) override { return std::nullopt; }
-    std::optional<QString> saveJsonFile(const QString&, const QString&) override {
-        return u"/proc/toolgrove-cannot-write.json"_s;
-    }
-    std::optional<QStringList> chooseFolders(const QString&, const QString&) override { return std::nullopt; }
-};
-
-ScanResult fakeScan(const QStringList&, bool, const ScanLimits&, const CommandScanner::Progress&, std::stop_token) {
-    ScanResult result;
-    for (const char* name : {"curl", "git", "ls", "ssh", "tar", "zz-own-tool"})
-        result.commands.append(CommandRecord::make(QString::fromLatin1(name),
-                                                   {u"/usr/bin/"_s + QString::fromLatin1(name)}, std::nullopt,
-                                                   std::nullopt, false));
-    result.directoryCount = 1;
-    result.elapsed = 0.25;
-    result.scannedAt = QDateTime::currentDateTimeUtc();
-    return result;
-}
-
-} // namespace
-
-// The main window over a store with a scripted scan: it lists, selects, searches and reports.
+// The window's frame: its size, menu commands, detail column and error alert.
 class WindowTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_data;
-    NoPanels m_panels;
-    std::unique_ptr<GroveStore> m_store;
-    std::unique_ptr<ContentView> m_window;
-
-    void screenshot(const QString& name) {
-        const QByteArray folder = qgetenv("TOOLGROVE_SCREENSHOTS");
-        if (!folder.isEmpty())
-            QVERIFY(m_window->grab().save(QString::fromLocal8Bit(folder) + u'/' + name + u".png"_s));
-    }
-
 private slots:
-    void initTestCase() {
-        Theme::apply(*qApp);
-        GroveStore::Environment environment;
-        environment.defaultDirectories = [] { return QStringList{u"/usr/bin"_s}; };
-        environment.scan = fakeScan;
-        m_store = std::make_unique<GroveStore>(&m_panels, m_data.path(), environment);
-        m_window = std::make_unique<ContentView>(*m_store);
-        // Every change of the list model below is checked against the item-model contract.
-        new QAbstractItemModelTester(m_window->findChild<QListView*>(u"commandList"_s)->model(),
-                                     QAbstractItemModelTester::FailureReportingMode::QtTest, this);
-        m_window->show();
-        QTRY_COMPARE(m_store->results().size(), 6);
+    void windowHasTheSizesOfTheDesign() {
+        WindowFixture fixture;
+        fixture.showAndWait();
+        ContentView& window = fixture.window();
+        QCOMPARE(window.windowTitle(), u"工具林 · Toolgrove"_s);
+        QCOMPARE(window.size(), QSize(1240, 830));
+        QCOMPARE(window.minimumSize(), QSize(1040, 680));
+
+        // Only the catalog pane takes the extra width.
+        auto* placeholder = window.findChild<DetailPlaceholder*>();
+        QWidget* detail = placeholder->parentWidget();
+        const int detailWidth = detail->width();
+        window.resize(1600, 830);
+        QTRY_COMPARE(window.width(), 1600);
+        QCOMPARE(detail->width(), detailWidth);
+        QCOMPARE(detailWidth, 338);
+        saveScreenshot(&window, u"window-wide"_s);
     }
 
-    void listsAndSelects() {
-        auto* list = m_window->findChild<QListView*>(u"commandList"_s);
-        QVERIFY(list);
-        QCOMPARE(list->model()->rowCount(), 6);
-        QTRY_COMPARE(list->currentIndex().data().toString(), u"curl"_s); // the initial selection
-        screenshot(u"window"_s);
-    }
-
-    void searchFieldFiltersTheList() {
-        auto* search = m_window->findChild<QLineEdit*>(u"search"_s);
-        m_window->focusSearch();
-        QTest::keyClicks(search, u"ssh"_s);
-        QTRY_COMPARE(m_store->results().size(), 1);
-        QTRY_COMPARE(m_store->selection(), u"ssh"_s);
-        screenshot(u"search"_s);
-        search->clear();
-        m_store->setQuery({});
-        QTRY_COMPARE(m_store->results().size(), 6);
-    }
-
-    void favoriteShowsInTheSidebarCount() {
-        m_store->toggleFavorite(u"git"_s);
-        QCOMPARE(m_store->favoriteCount(), 1);
-        bool found = false;
-        for (auto* label : m_window->findChildren<QListWidget*>()) {
-            for (int i = 0; i < label->count(); ++i)
-                found = found || label->item(i)->text() == u"我的收藏  1"_s;
+    void searchCommandFocusesTheFieldFromAnywhere() {
+        WindowFixture fixture;
+        fixture.showAndWait();
+        ContentView& window = fixture.window();
+        QCOMPARE(window.searchAction()->text(), u"搜索命令"_s);
+        QCOMPARE(window.searchAction()->shortcut(), QKeySequence(QKeySequence::Find));
+        auto* search = findByName<QLineEdit>(u"搜索命令"_s, &window);
+        QVERIFY(search);
+        window.activateWindow();
+        for (int round = 0; round < 2; ++round) { // a second Ctrl+F keeps the focus there
+            QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+            QTRY_VERIFY(search->hasFocus());
         }
-        QVERIFY(found);
-
-        auto* sidebar = m_window->findChild<QListWidget*>(u"sidebar"_s);
-        m_store->setNavigation(GroveNavigation::favorites());
-        QVERIFY(sidebar->currentItem()->text().startsWith(u"我的收藏"_s));
-        QTRY_COMPARE(m_store->results().size(), 1);
-        m_store->setNavigation(GroveNavigation::all());
-        QVERIFY(sidebar->currentItem()->text().startsWith(u"全部命令"_s));
-        QTRY_COMPARE(m_store->results().size(), 6);
     }
 
-    void errorsShowAsAnAlertAndClear() {
-        QString shown;
-        QTimer::singleShot(300, this, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    shown = box->windowTitle() + u'|' + box->text();
-                    box->buttons().constFirst()->click();
-                }
-            }
-        });
-        m_store->exportDescriptions();
-        QVERIFY(m_store->error());
-        QTRY_VERIFY(shown.startsWith(u"工具林|导出失败："_s));
-        QTRY_VERIFY(!m_store->error());
+    void rescanCommandIsDisabledWhileScanning() {
+        WindowFixture fixture;
+        fixture.holdScan->store(true);
+        fixture.window().show();
+        QAction* rescan = fixture.window().rescanAction();
+        QCOMPARE(rescan->text(), u"重新扫描命令"_s);
+        QCOMPARE(rescan->shortcut(), QKeySequence(u"Ctrl+R"_s));
+        QTRY_VERIFY(fixture.store().scanning());
+        QVERIFY(!rescan->isEnabled());
+        fixture.holdScan->store(false);
+        QTRY_VERIFY(!fixture.store().scanning());
+        QVERIFY(rescan->isEnabled());
+    }
+
+    void detailColumnFollowsTheSelection() {
+        WindowFixture fixture;
+        fixture.showAndWait();
+        auto* detail = fixture.window().findChild<QStackedWidget*>();
+        QTRY_COMPARE(fixture.store().selection(), u"curl"_s);
+        QVERIFY(qobject_cast<InspectorView*>(detail->currentWidget()));
+        QCOMPARE(fixture.window().findChild<InspectorView*>()->command().name, u"curl"_s);
+
+        fixture.store().setSelection(std::nullopt);
+        QVERIFY(qobject_cast<DetailPlaceholder*>(detail->currentWidget()));
+        fixture.store().setSelection(u"git"_s);
+        QCOMPARE(fixture.window().findChild<InspectorView*>()->command().name, u"git"_s);
+        // A name that is not in the catalog shows the placeholder.
+        fixture.store().setSelection(u"not-installed"_s);
+        QVERIFY(qobject_cast<DetailPlaceholder*>(detail->currentWidget()));
+        fixture.store().setSelection(std::nullopt);
+        saveScreenshot(&fixture.window(), u"placeholder"_s);
+    }
+
+    void errorAlertShowsReplacesAndClears_data() {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("button") << false;
+        QTest::newRow("escape") << true;
+    }
+    void errorAlertShowsReplacesAndClears() {
+        QFETCH(bool, byEscape);
+        WindowFixture fixture;
+        fixture.showAndWait();
+        fixture.panels().saveAnswer = u"/proc/toolgrove-cannot-write.json"_s;
+        fixture.store().updateLibrary([](LibraryState& library) { library.notes.insert(u"ls"_s, u"列目录"_s); });
+        fixture.store().exportDescriptions();
+        QTRY_VERIFY(fixture.window().errorAlert());
+        QMessageBox* alert = fixture.window().errorAlert();
+        QCOMPARE(alert->windowTitle(), u"工具林"_s);
+        QVERIFY(alert->text().startsWith(u"导出失败："_s));
+
+        // A second error while the alert is open replaces its text.
+        fixture.panels().openAnswer = fixture.dataFolder() + u"/missing.json"_s;
+        fixture.store().importDescriptions();
+        QTRY_VERIFY(alert->text().startsWith(u"导入失败，原说明保留："_s));
+        QCOMPARE(fixture.window().findChildren<QMessageBox*>().size(), 1);
+
+        if (byEscape)
+            QTest::keyClick(alert, Qt::Key_Escape);
+        else
+            alert->buttons().constFirst()->click();
+        QCOMPARE(alert->buttons().constFirst()->text(), u"知道了"_s);
+        QTRY_VERIFY(!fixture.store().error());
+        QTRY_VERIFY(!fixture.window().errorAlert());
+    }
+
+    void errorHeldAtStartIsShownWithTheWindow() {
+        WindowFixture fixture(QByteArray("{ this is not json"));
+        QVERIFY(fixture.store().error());
+        fixture.window().show();
+        QTRY_VERIFY(fixture.window().errorAlert());
+        QCOMPARE(fixture.window().errorAlert()->text(), *fixture.store().error());
+    }
+
+    void paletteIsLightWhateverTheDesktop() {
+        // A dark desktop hands the application a dark palette before the theme is applied.
+        QPalette dark(QColor(30, 30, 30));
+        dark.setColor(QPalette::Window, QColor(20, 20, 20));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        qApp->setPalette(dark);
+        WindowFixture fixture;
+        fixture.showAndWait();
+        // Fusion draws from the application palette only; the window's background is paper.
+        QCOMPARE(qApp->style()->name(), u"fusion"_s);
+        const QImage image = fixture.window().grab().toImage();
+        const QColor corner = image.pixelColor(image.width() - 5, image.height() - 5);
+        QCOMPARE(corner.rgb(), Theme::paper().rgb());
+        QCOMPARE(qApp->palette().color(QPalette::Highlight), Theme::accentInk());
+    }
+
+    void everySymbolOfTheInterfaceHasAnIcon() {
+        QStringList symbols{
+            u"text.magnifyingglass"_s, u"books.vertical"_s, u"square.grid.2x2"_s, u"star"_s, u"star.fill"_s,
+            u"plus"_s, u"folder"_s, u"slider.horizontal.3"_s, u"chevron.right"_s, u"stop"_s,
+            u"arrow.clockwise"_s, u"magnifyingglass"_s, u"xmark.circle.fill"_s, u"tray"_s,
+            u"chevron.up.chevron.down"_s, u"checkmark"_s, u"minus.circle"_s, u"folder.badge.plus"_s,
+            u"text.book.closed"_s, u"doc.on.doc"_s, u"book"_s, u"arrow.up.forward.square"_s, u"arrow.up.right"_s,
+        };
+        for (const CommandCategory category : CommandCategories::allCases)
+            symbols.append(symbol(category));
+        for (const QString& name : symbols) {
+            QVERIFY2(Icons::has(name), qPrintable(name));
+            QVERIFY(!Icons::pixmap(name, 16, Theme::accentInk()).isNull());
+        }
+        QVERIFY(!Icons::has(u"no.such.symbol"_s));
     }
 };
 

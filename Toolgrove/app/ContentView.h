@@ -1,60 +1,63 @@
 #pragma once
 
-#include <QMainWindow>
+#include "LibraryState.h"
+#include "scope/ScanScopeView.h"
 
-class CommandListModel;
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <optional>
+
+class CatalogPane;
+class DetailPlaceholder;
 class GroveStore;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QListWidget;
-class QPushButton;
+class InspectorView;
+class QAction;
+
 class QStackedWidget;
 
-// The main window: sidebar, catalog pane and inspector, all drawn from the store.
+class SidebarView;
+
+// The main window: sidebar, catalog pane and detail column side by side, the two menu commands,
+// and the window's dialogs (group editor, delete confirmation, scan scope, error alert).
 class ContentView : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit ContentView(GroveStore& store, QWidget* parent = nullptr);
 
+    // Moves the keyboard focus into the search field ("搜索命令").
     void focusSearch();
+    // Opens the scan scope view above the sidebar's button; it stays open when it already is.
+    void showScope();
+
+    QAction* searchAction() const { return m_searchAction; }
+    QAction* rescanAction() const { return m_rescanAction; }
+    // The open error alert, or null.
+    QMessageBox* errorAlert() const { return m_errorAlert; }
+    ScanScopeView* scopeView() const { return m_scope; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildSidebar();
-    QWidget* buildCatalogPane();
-    QWidget* buildInspector();
     void buildMenus();
-
-    void refreshSidebar();
-    void highlightNavigation();
-    void refreshCatalogHeader();
-    void refreshSelection();
-    void refreshInspector();
+    void showDetail();
     void showError();
-    void showManual();
-    void askForNewGroup();
+    void openGroupEditor(const std::optional<QUuid>& group);
+    void confirmGroupDeletion(const QUuid& group);
 
     GroveStore& m_store;
-    CommandListModel* m_model = nullptr;
-
-    QListWidget* m_sidebar = nullptr;
-    QLabel* m_scanStatus = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_count = nullptr;
-    QPushButton* m_scanButton = nullptr;
-    QLineEdit* m_search = nullptr;
-    QListView* m_list = nullptr;
-
+    SidebarView* m_sidebar = nullptr;
+    CatalogPane* m_catalog = nullptr;
     QStackedWidget* m_detail = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_purpose = nullptr;
-    QLabel* m_facts = nullptr;
-    QComboBox* m_category = nullptr;
-    QLineEdit* m_note = nullptr;
-    QPushButton* m_favorite = nullptr;
-    QPushButton* m_manual = nullptr;
+    DetailPlaceholder* m_placeholder = nullptr;
+    InspectorView* m_inspector = nullptr;
+    QAction* m_searchAction = nullptr;
     QAction* m_rescanAction = nullptr;
-    bool m_showingError = false;
+    QPointer<QMessageBox> m_errorAlert;
+    QPointer<ScanScopeView> m_scope;
+    // The group the open delete confirmation is about.
+    std::optional<CommandGroup> m_deleting;
 };

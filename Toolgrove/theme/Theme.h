@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 
 class QApplication;
+class QWidget;
 
-// The window's colours; there is one light look whatever the system setting.
+// The window's colours and type; there is one light look whatever the desktop's setting. Sizes are
+// logical pixels.
 namespace Theme {
 
 QColor paper();
@@ -14,8 +17,28 @@ QColor muted();
 QColor accentInk();
 QColor selectionPaper();
 QColor rule(); // ink at 10 % opacity
+// The status dot of an idle, usable index.
+QColor ready();
 
-// Fusion style with the colours above as the application palette.
+enum class Design { text, serif, monospaced };
+
+// The interface face at `pixelSize`: Noto Sans CJK SC for text, Noto Serif CJK SC for the serif
+// headings, DejaVu Sans Mono (with the CJK face for Chinese) for the monospaced design.
+QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, Design design = Design::text);
+
+// The named text styles of the design, as pixel sizes and weights.
+QFont title2();   // 17, bold
+QFont title3();   // 15, bold
+QFont headline(); // 13, semibold
+QFont callout();  // 12
+QFont caption();  // 10
+
+// Sets the text colour of `widget` (its WindowText and Text roles).
+void setForeground(QWidget* widget, const QColor& color);
+// Gives `widget` a solid background of `color`.
+void setBackground(QWidget* widget, const QColor& color);
+
+// Fusion style, the light palette above (accentInk as the highlight) and the text face.
 void apply(QApplication& application);
 
 } // namespace Theme

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+// The interface's icons by symbol name ("star.fill", "folder", …). Each name maps to one SVG of
+// the bundled icon set through the table "icons.map"; icons are drawn in one colour, the tint.
+namespace Icons {
+
+// Whether the table maps `symbol` to an icon that renders.
+bool has(const QString& symbol);
+// Every symbol name of the table.
+QStringList symbols();
+
+// `symbol` drawn `size` logical pixels square in `tint`, for a screen of `devicePixelRatio`.
+// An unknown symbol gives an empty pixmap.
+QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio = 1.0);
+// The same as an icon whose normal and disabled modes are tinted (disabled at 40 % opacity).
+QIcon icon(const QString& symbol, int size, const QColor& tint);
+
+} // namespace Icons
