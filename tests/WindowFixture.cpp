@@ -31,7 +31,7 @@ ScanResult WindowFixture::fixtureScan() {
         record(u"grove-own-tool"_s, {u"/home/someone/.local/bin/grove-own-tool"_s}),
         record(u"jq"_s, {u"/opt/homebrew/bin/jq"_s}),
         record(u"ls"_s, {u"/usr/bin/ls"_s}),
-        record(u"python3"_s, {u"/usr/bin/python3"_s}),
+        record(u"python3"_s, {u"/usr/bin/python3"_s, u"/usr/local/bin/python3"_s, u"/home/someone/.pyenv/shims/python3"_s}),
         record(u"ssh"_s, {u"/usr/bin/ssh"_s}),
         record(u"tar"_s, {u"/usr/bin/tar"_s}),
         record(u"zz-undescribed"_s, {u"/usr/local/bin/zz-undescribed"_s}),

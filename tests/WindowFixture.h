@@ -42,7 +42,7 @@ public:
     explicit WindowFixture(const std::optional<QByteArray>& library = std::nullopt);
     ~WindowFixture();
 
-    // The fixture catalog: curl, git (two paths), ls, ssh, tar, python3, jq under Homebrew, ffmpeg
+    // The fixture catalog: curl, git (two paths), ls, ssh, tar, python3 (three paths), jq under Homebrew, ffmpeg
     // with a manual page, cd (builtin without file), echo (builtin with a file), a user tool and
     // a command without description.
     static ScanResult fixtureScan();
