@@ -1,5 +1,6 @@
 #include "ManualReader.h"
 
+#include "Inflate.h"
 #include "LocalVolume.h"
 #include "SafeProcess.h"
 #include "Text.h"
@@ -18,7 +19,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace Qt::Literals::StringLiterals;
 using Clock = std::chrono::steady_clock;
@@ -88,122 +88,20 @@ std::optional<qsizetype> readPlainHead(const QString& path, char* head) {
     return got > 0 ? std::optional<qsizetype>(got) : std::nullopt;
 }
 
-// A raw deflate decompressor that lives as long as its thread.
-struct Inflater {
-    z_stream stream{};
-    bool ready = false;
-
-    Inflater() = default;
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-    ~Inflater() {
-        if (ready)
-            inflateEnd(&stream);
-    }
-
-    // Ready for a new deflate stream; false when zlib cannot set it up.
-    bool reset() {
-        if (!ready) {
-            stream = z_stream{};
-            ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
-            return ready;
-        }
-        return inflateReset(&stream) == Z_OK;
-    }
-};
-
-// Length of the gzip member header at the start of `data`; -1 when the bytes do not begin with a
-// complete, valid header.
-qsizetype gzipHeaderLength(QByteArrayView data) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    const qsizetype size = data.size();
-    if (size < 10 || bytes[0] != 0x1F || bytes[1] != 0x8B || bytes[2] != 8 || (bytes[3] & 0xE0) != 0)
-        return -1;
-    const unsigned char flags = bytes[3];
-    qsizetype at = 10;
-    if (flags & 0x04) { // extra field
-        if (at + 2 > size)
-            return -1;
-        at += 2 + (bytes[at] | (bytes[at + 1] << 8));
-    }
-    for (const unsigned char text : {0x08, 0x10}) { // file name, comment: zero-terminated
-        if (!(flags & text))
-            continue;
-        while (at < size && bytes[at] != 0)
-            ++at;
-        ++at;
-    }
-    if (flags & 0x02) // header check sum
-        at += 2;
-    return at <= size ? at : -1;
-}
-
-// The first bytes of the inflated text of a gzip page into `head`; their count, or nothing. A page
-// that ends before its stream does (truncated), whose data is damaged within the bytes needed, or
-// whose stream ends within them with a wrong check sum or length gives nothing. The check sum is
-// computed only when the stream ends there: for a longer page it could never be compared.
+// The first bytes of the inflated text of a gzip page into `head`; their count, or nothing (a
+// truncated or damaged page, or one whose check sum fails within the bytes read).
 std::optional<qsizetype> readGzipHead(const QString& path, char* head) {
     const FileDescriptor file(openPage(path));
     if (file.get() < 0)
         return std::nullopt;
-    // One decompressor per thread, reset for every page: a scan reads up to 2,048 pages.
-    thread_local Inflater inflater;
-    if (!inflater.reset())
-        return std::nullopt;
-    z_stream& stream = inflater.stream;
-
-    // Eight kilobytes of page text rarely take more than this compressed: one read in most cases.
-    // Single reads: a short one costs nothing, since inflating asks for more only when it needs it.
-    char input[16384];
-    const auto readSome = [&] {
+    const Inflate::Source source = [&](char* buffer, qsizetype size) {
         ssize_t count;
         do {
-            count = ::read(file.get(), input, sizeof input);
+            count = ::read(file.get(), buffer, static_cast<size_t>(size));
         } while (count < 0 && errno == EINTR);
         return static_cast<qsizetype>(count);
     };
-    qsizetype got = readSome();
-    const qsizetype header = got > 0 ? gzipHeaderLength(QByteArrayView(input, got)) : -1;
-    if (header < 0)
-        return std::nullopt;
-    stream.next_in = reinterpret_cast<Bytef*>(input + header);
-    stream.avail_in = static_cast<uInt>(got - header);
-    stream.next_out = reinterpret_cast<Bytef*>(head);
-    stream.avail_out = static_cast<uInt>(summaryBytes);
-    for (;;) {
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK && status != Z_BUF_ERROR)
-            return std::nullopt; // corrupt data
-        if (stream.avail_out == 0)
-            return summaryBytes; // enough text; the rest of the page is never needed
-        if (stream.avail_in == 0) {
-            got = readSome();
-            if (got <= 0)
-                return std::nullopt; // read error, or the file ends inside the stream
-            stream.next_in = reinterpret_cast<Bytef*>(input);
-            stream.avail_in = static_cast<uInt>(got);
-        } else if (status == Z_BUF_ERROR) {
-            return std::nullopt; // no progress with input and room left: damaged
-        }
-    }
-
-    // The stream ended within the text read: its trailer holds the check sum and the length.
-    const auto produced = static_cast<qsizetype>(summaryBytes - stream.avail_out);
-    unsigned char trailer[8];
-    qsizetype have = std::min<qsizetype>(stream.avail_in, 8);
-    std::memcpy(trailer, stream.next_in, static_cast<size_t>(have));
-    if (have < 8 && readFully(file.get(), reinterpret_cast<char*>(trailer) + have, 8 - have) != 8 - have)
-        return std::nullopt;
-    const auto little = [&](int at) {
-        return static_cast<uLong>(trailer[at]) | static_cast<uLong>(trailer[at + 1]) << 8 |
-               static_cast<uLong>(trailer[at + 2]) << 16 | static_cast<uLong>(trailer[at + 3]) << 24;
-    };
-    const uLong checksum = crc32(0L, reinterpret_cast<const Bytef*>(head), static_cast<uInt>(produced));
-    if (little(0) != checksum || little(4) != static_cast<uLong>(produced))
-        return std::nullopt;
-    return produced > 0 ? std::optional<qsizetype>(produced) : std::nullopt;
+    return Inflate::gzipHead(source, head, summaryBytes);
 }
 
 // Length of `bytes` without a multi-byte character that the read limit cut off at its end; the
