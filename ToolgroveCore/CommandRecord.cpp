@@ -10,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 CommandRecord CommandRecord::make(const QString& name, const QStringList& paths,
                                   const std::optional<QString>& manualSummary, const std::optional<QString>& manualPath,
                                   bool isBuiltin) {
-    CommandRecord record{name, paths, {}, CommandCategory::other, {}, manualPath, isBuiltin};
+    CommandRecord record{name, paths, {}, CommandCategory::other, {}, manualPath, isBuiltin, manualSummary};
     if (const auto known = Reference::purpose(name)) {
         record.summary = known->summary;
         record.category = known->category;
@@ -88,7 +88,11 @@ size_t qHash(const CommandRecord& record, size_t seed) {
     seed = combine(seed, record.manualPath.has_value());
     if (record.manualPath)
         seed = combine(seed, *record.manualPath);
-    return combine(seed, record.isBuiltin);
+    seed = combine(seed, record.isBuiltin);
+    seed = combine(seed, record.manualSummary.has_value());
+    if (record.manualSummary)
+        seed = combine(seed, *record.manualSummary);
+    return seed;
 }
 
 QJsonObject toJson(const CommandRecord& record) {
@@ -102,6 +106,8 @@ QJsonObject toJson(const CommandRecord& record) {
     };
     if (record.manualPath)
         object.insert(u"manualPath"_s, *record.manualPath);
+    if (record.manualSummary)
+        object.insert(u"manualSummary"_s, *record.manualSummary);
     return object;
 }
 
@@ -115,5 +121,8 @@ template <> CommandRecord fromJson<CommandRecord>(const QJsonObject& object) {
     if (!Json::isAbsent(object, u"manualPath"_s))
         record.manualPath = Json::requireString(object, u"manualPath"_s);
     record.isBuiltin = Json::requireBool(object, u"isBuiltin"_s);
+    // Catalogs written before the key existed have no summary of this kind.
+    if (!Json::isAbsent(object, u"manualSummary"_s))
+        record.manualSummary = Json::requireString(object, u"manualSummary"_s);
     return record;
 }

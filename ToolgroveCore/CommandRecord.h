@@ -20,6 +20,9 @@ struct CommandRecord {
     QString summarySource;
     std::optional<QString> manualPath;
     bool isBuiltin = false;
+    // The one-line summary of the manual page in its own words (usually English), when the scan read
+    // one; kept also when the library describes the command, so that the search finds its words.
+    std::optional<QString> manualSummary = std::nullopt;
 
     bool operator==(const CommandRecord&) const = default;
 

@@ -60,8 +60,11 @@ Table parseLibrary(const QByteArray& bytes) {
         table.reserve(commands.size());
         for (auto it = commands.begin(); it != commands.end(); ++it) {
             const QJsonObject entry = Json::asObject(it.value(), u"commands"_s);
-            table.insert(it.key(), Description{Json::requireString(entry, u"summary"_s),
-                                               categoryFromJson(Json::require(entry, u"category"_s), u"category"_s)});
+            Description description{Json::requireString(entry, u"summary"_s),
+                                    categoryFromJson(Json::require(entry, u"category"_s), u"category"_s)};
+            if (!Json::isAbsent(entry, u"keywords"_s))
+                description.keywords = Json::requireStringList(entry, u"keywords"_s);
+            table.insert(it.key(), std::move(description));
         }
         return table;
     } catch (const CoreError&) {

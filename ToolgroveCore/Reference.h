@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,9 @@ namespace Reference {
 struct Description {
     QString summary;
     CommandCategory category;
+    // Extra words the search matches for this command: Chinese words people use for the task, and
+    // English words for a command whose manual page does not carry them. Never shown.
+    QStringList keywords = {};
 
     bool operator==(const Description&) const = default;
 };
