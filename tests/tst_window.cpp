@@ -105,12 +105,12 @@ private slots:
         QTRY_VERIFY(fixture.window().errorAlert());
         QMessageBox* alert = fixture.window().errorAlert();
         QCOMPARE(alert->windowTitle(), u"工具林"_s);
-        QVERIFY(alert->text().startsWith(u"导出失败："_s));
+        QVERIFY(alert->informativeText().startsWith(u"导出失败："_s));
 
         // A second error while the alert is open replaces its text.
         fixture.panels().openAnswer = fixture.dataFolder() + u"/missing.json"_s;
         fixture.store().importDescriptions();
-        QTRY_VERIFY(alert->text().startsWith(u"导入失败，原说明保留："_s));
+        QTRY_VERIFY(alert->informativeText().startsWith(u"导入失败，原说明保留："_s));
         QCOMPARE(fixture.window().findChildren<QMessageBox*>().size(), 1);
 
         if (byEscape)
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(fixture.store().error());
         fixture.window().show();
         QTRY_VERIFY(fixture.window().errorAlert());
-        QCOMPARE(fixture.window().errorAlert()->text(), *fixture.store().error());
+        QCOMPARE(fixture.window().errorAlert()->informativeText(), *fixture.store().error());
     }
 
     void paletteIsLightWhateverTheDesktop() {

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -101,15 +102,13 @@ void ContentView::showError() {
     const std::optional<QString>& error = m_store.error();
     if (m_errorAlert) {
         // One message at a time: a new one replaces the text, a cleared one empties it.
-        m_errorAlert->setText(error.value_or(QString()));
+        m_errorAlert->setInformativeText(error.value_or(QString()));
         return;
     }
     if (!error || !isVisible())
         return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, u"工具林"_s, *error, QMessageBox::NoButton, this);
+    QMessageBox* alert = makeAlert(u"工具林"_s, *error);
     alert->setObjectName(u"errorAlert"_s);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
     QPushButton* ok = alert->addButton(u"知道了"_s, QMessageBox::AcceptRole);
     alert->setDefaultButton(ok);
     alert->setEscapeButton(ok);
@@ -117,6 +116,20 @@ void ContentView::showError() {
     connect(alert, &QDialog::finished, this, [this] { m_store.clearError(); });
     m_errorAlert = alert;
     alert->open();
+}
+
+QMessageBox* ContentView::makeAlert(const QString& title, const QString& message) {
+    // The title is also shown in bold above the message: many window managers draw a dialog that
+    // is attached to its window without a title bar.
+    auto* alert = new QMessageBox(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, this);
+    alert->setInformativeText(message);
+    if (auto* heading = alert->findChild<QLabel*>(u"qt_msgbox_label"_s))
+        heading->setFont(Theme::headline());
+    if (auto* text = alert->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s))
+        text->setMinimumWidth(320);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    return alert;
 }
 
 void ContentView::showScope() {
@@ -154,12 +167,9 @@ void ContentView::confirmGroupDeletion(const QUuid& group) {
     }
     if (!m_deleting)
         return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, u"删除分组？"_s,
-                                  u"只删除分组「%1」，其中的命令仍保留在全部命令中。"_s.arg(m_deleting->name),
-                                  QMessageBox::NoButton, this);
+    QMessageBox* alert =
+        makeAlert(u"删除分组？"_s, u"只删除分组「%1」，其中的命令仍保留在全部命令中。"_s.arg(m_deleting->name));
     alert->setObjectName(u"deleteGroupAlert"_s);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
     QPushButton* cancel = alert->addButton(u"取消"_s, QMessageBox::RejectRole);
     QPushButton* remove = alert->addButton(u"删除分组"_s, QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);

@@ -45,6 +45,7 @@ private:
     void buildMenus();
     void showDetail();
     void showError();
+    QMessageBox* makeAlert(const QString& title, const QString& message);
     void openGroupEditor(const std::optional<QUuid>& group);
     void confirmGroupDeletion(const QUuid& group);
 

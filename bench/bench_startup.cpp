@@ -1,0 +1,154 @@
+// Start-up of the window to its first painted command list, with a cached catalog of 50,000
+// records, against a bare Qt Widgets window that paints one line of Chinese text, both started as
+// whole processes the same way; and the resident memory of each at that moment.
+#include "BenchSupport.h"
+#include "CatalogPersistence.h"
+#include "ScanResult.h"
+#include "SyntheticCatalog.h"
+#include "app/ContentView.h"
+#include "store/GroveStore.h"
+#include "theme/Theme.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace BenchSupport;
+
+namespace {
+
+constexpr int rounds = 5;
+
+// The peak resident memory of this process in kilobytes.
+qint64 peakResidentKilobytes() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong();
+    }
+    return 0;
+}
+
+// Prints the peak memory and ends the event loop once the watched widget has painted.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<bool()> ready) : m_ready(std::move(ready)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_done && m_ready()) {
+            m_done = true;
+            // After this paint has been carried out.
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("%lld\n", static_cast<long long>(peakResidentKilobytes()));
+                std::fflush(stdout);
+                QApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_ready;
+    bool m_done = false;
+};
+
+class BareWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(Theme::font(13));
+        painter.drawText(rect(), Qt::AlignCenter, u"工具林：你的电脑，比想象中更有本领。"_s);
+    }
+};
+
+int runBare(int argc, char** argv) {
+    QApplication application(argc, argv);
+    BareWindow window;
+    window.resize(1240, 830);
+    FirstPaint watcher([] { return true; });
+    window.installEventFilter(&watcher);
+    window.show();
+    return application.exec();
+}
+
+int runWindow(int argc, char** argv, const QString& dataFolder) {
+    QApplication application(argc, argv);
+    Theme::apply(application);
+    GroveStore::Environment environment;
+    // The measure is the window over the cached catalog; the scan that follows waits to be stopped.
+    environment.scan = [](const QStringList&, bool, const ScanLimits&, const CommandScanner::Progress&,
+                          std::stop_token stop) {
+        while (!stop.stop_requested())
+            QThread::msleep(5);
+        return ScanResult();
+    };
+    GroveStore store(nullptr, dataFolder, environment);
+    ContentView window(store);
+    QAbstractItemView* list = nullptr;
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        if (view->objectName() == u"commandTable"_s || !list)
+            list = view;
+    }
+    if (!list) {
+        std::fprintf(stderr, "the window has no command list\n");
+        return 1;
+    }
+    FirstPaint watcher([list] { return list->model() && list->model()->rowCount() > 0 && list->isVisible(); });
+    list->viewport()->installEventFilter(&watcher);
+    window.show();
+    return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && qstrcmp(argv[1], "--bare") == 0)
+        return runBare(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--window") == 0)
+        return runWindow(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir data;
+    ScanResult scan;
+    scan.commands = SyntheticCatalog::make(50'000);
+    scan.directoryCount = 64;
+    scan.elapsed = 1.37;
+    scan.scannedAt = QDateTime::currentDateTimeUtc();
+    CatalogPersistence::save(scan, data.filePath(u"catalog.json"_s));
+
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString output = data.filePath(u"memory.txt"_s);
+    auto memoryOf = [&] {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() / 1024.0 : 0.0;
+    };
+    QList<double> window, bare, windowMemory, bareMemory;
+    for (int round = 0; round < rounds; ++round) {
+        window.append(run({{self, u"--window"_s, data.path()}}, {}, output, 0).wall);
+        windowMemory.append(memoryOf());
+        bare.append(run({{self, u"--bare"_s}}, {}, output, 0).wall);
+        bareMemory.append(memoryOf());
+    }
+    print(u"window over 50,000 cached records: %1 ms to the first painted list, peak %2 MB resident; "
+          u"bare window: %3 ms, %4 MB"_s.arg(median(window) * 1000, 0, 'f', 0)
+              .arg(median(windowMemory), 0, 'f', 0)
+              .arg(median(bare) * 1000, 0, 'f', 0)
+              .arg(median(bareMemory), 0, 'f', 0));
+    printRatio(u"startup"_s, u"start to first painted list (50,000 cached) vs bare Qt window"_s, median(window) * 1000,
+               median(bare) * 1000, 2.0, u"ms"_s);
+    // Memory as a difference: the goal is at most 100 MB above the bare window.
+    printRatio(u"memory"_s, u"peak resident MB above the bare window (goal: 100 MB more)"_s,
+               median(windowMemory) - median(bareMemory), 100.0, 1.0, u"MB"_s);
+    return 0;
+}
