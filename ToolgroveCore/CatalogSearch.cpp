@@ -44,10 +44,13 @@ const QList<QStringList>& synonymRows() {
     return rows;
 }
 
-// Filler words of a typed phrase ("怎么压缩文件", "下载工具"): dropped when a token is split.
+// Filler words of a typed phrase ("怎么压缩文件", "下载工具", "查看端口"): dropped when a token is
+// split, since the rest of the phrase says what the user looks for.
 const QSet<QString>& fillerWords() {
     static const QSet<QString> words{u"怎么"_s, u"如何"_s, u"怎样"_s, u"一下"_s, u"工具"_s, u"命令"_s,
-                                     u"程序"_s, u"软件"_s, u"使用"_s, u"进行"_s, u"一个"_s, u"的"_s};
+                                     u"程序"_s, u"软件"_s, u"使用"_s, u"进行"_s, u"一个"_s, u"的"_s,
+                                     u"查看"_s, u"显示"_s, u"列出"_s, u"信息"_s, u"状态"_s, u"情况"_s,
+                                     u"使用情况"_s, u"使用率"_s};
     return words;
 }
 
@@ -104,10 +107,33 @@ const char* find(const char* from, const char* end, const QByteArray& needle) {
 
 } // namespace
 
-// One word of a query: any of `needles` stands for it (the word and its synonyms).
+// One word of a query: any of `needles` stands for it (the word and its synonyms), and so does any of
+// `stems` where it begins a word of the part matched at word starts ("archives" finds "archiving").
 struct Alternatives {
     QList<QByteArray> needles;
+    QList<QByteArray> stems;
 };
+
+namespace {
+
+// The stem of an English word for matching word starts: a plural, "-ing", "-ion", "-ed", "-er" or a
+// final "e" removed, so that the stem begins the other forms of the word. Nothing for short words,
+// other scripts or a word without such an ending.
+QByteArray stemOf(const QString& word) {
+    if (word.size() < 5 || !std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+        return {};
+    static const std::initializer_list<std::pair<QStringView, qsizetype>> endings{
+        {u"ies", 3}, {u"sses", 2}, {u"ches", 2}, {u"shes", 2}, {u"xes", 2}, {u"ing", 3}, {u"ion", 3},
+        {u"ed", 2},  {u"er", 2},   {u"ss", 0},   {u"s", 1},    {u"e", 1},
+    };
+    for (const auto& [ending, cut] : endings) {
+        if (word.endsWith(ending))
+            return cut > 0 && word.size() - cut >= 4 ? word.chopped(cut).toUtf8() : QByteArray();
+    }
+    return {};
+}
+
+} // namespace
 
 // One blank-separated token of the query. It matches when its whole text does, or when every one of
 // `parts` does (the known words of a Chinese token, the Latin and Chinese runs of a mixed one).
@@ -160,7 +186,9 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
 
 QList<CatalogSearch::Token> CatalogSearch::tokens(const QString& query) const {
     const auto alternatives = [](const QString& word) {
-        Alternatives result{{word.toUtf8()}};
+        Alternatives result{{word.toUtf8()}, {}};
+        if (const QByteArray stem = stemOf(word); !stem.isEmpty())
+            result.stems.append(stem);
         for (const QStringList& row : synonymRows()) {
             if (row.contains(word)) {
                 for (const QString& other : row) {
@@ -235,10 +263,10 @@ QList<CatalogSearch::Token> CatalogSearch::tokens(const QString& query) const {
     return result;
 }
 
-bool CatalogSearch::matches(qsizetype entry, const QByteArray& needle) const {
+bool CatalogSearch::matches(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const {
     const char* const text = m_text.constData();
     const char* const anywhereEnd = text + m_wordParts[entry] - 1;
-    if (find(text + m_starts[entry], anywhereEnd, needle))
+    if (!wordStartsOnly && find(text + m_starts[entry], anywhereEnd, needle))
         return true;
     // In the word part, only an occurrence that begins a word counts.
     const char* const wordsBegin = text + m_wordParts[entry];
@@ -254,7 +282,9 @@ bool CatalogSearch::matches(qsizetype entry, const QByteArray& needle) const {
 bool CatalogSearch::matches(qsizetype entry, const Token& token) const {
     const auto any = [&](const Alternatives& alternatives) {
         return std::any_of(alternatives.needles.cbegin(), alternatives.needles.cend(),
-                           [&](const QByteArray& needle) { return matches(entry, needle); });
+                           [&](const QByteArray& needle) { return matches(entry, needle, false); }) ||
+               std::any_of(alternatives.stems.cbegin(), alternatives.stems.cend(),
+                           [&](const QByteArray& stem) { return matches(entry, stem, true); });
     };
     if (any(token.whole))
         return true;
@@ -291,14 +321,14 @@ QList<CommandRecord> CatalogSearch::filter(const QString& query, std::optional<C
         return result;
     }
 
-    // Every entry that matches the first token holds one of these texts somewhere: a text of the
-    // whole token, or one of its longest part (which every match of the parts must hold).
+    // Every entry that matches the first token holds one of these texts somewhere: a text or stem of
+    // the whole token, or one of its longest part (which every match of the parts must hold).
     const Token& first = queryTokens.first();
-    QList<QByteArray> anchors = first.whole.needles;
+    QList<QByteArray> anchors = first.whole.needles + first.whole.stems;
     if (!first.parts.isEmpty()) {
         const auto shortest = [](const Alternatives& part) {
             qsizetype length = part.needles.first().size();
-            for (const QByteArray& needle : part.needles)
+            for (const QByteArray& needle : part.needles + part.stems)
                 length = std::min(length, needle.size());
             return length;
         };
@@ -307,7 +337,7 @@ QList<CommandRecord> CatalogSearch::filter(const QString& query, std::optional<C
             if (shortest(part) > shortest(*best))
                 best = &part;
         }
-        anchors += best->needles;
+        anchors += best->needles + best->stems;
     }
 
     // Sweep the whole text for each anchor; a hit names its entry, which is then tested in full, and

@@ -40,7 +40,7 @@ private:
     struct Token;
     QList<Token> tokens(const QString& query) const;
     bool matches(qsizetype entry, const Token& token) const;
-    bool matches(qsizetype entry, const QByteArray& needle) const;
+    bool matches(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const;
 
     // Entry i is m_records[i]. Its text is m_text[m_starts[i], m_starts[i + 1] - 1): the part matched
     // anywhere, a 0x01 byte at m_wordParts[i] - 1, the part matched at word starts, then one NUL byte.
