@@ -353,19 +353,33 @@ ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuilt
     sortByCodePoint(names);
 
     qint64 budget = summaryBudget;
+    const auto mayReadSummary = [&] {
+        return budget > 0 && !stop.stop_requested() && reader.elapsed() < limits.maxSeconds;
+    };
+    QList<qsizetype> described; // records the library describes that have a page
     result.commands.reserve(names.size());
     for (const QString& name : std::as_const(names)) {
         const auto page = manuals.constFind(name);
         const std::optional<QString> manualPath =
             page == manuals.constEnd() ? std::nullopt : std::optional<QString>(*page);
         std::optional<QString> manualSummary;
-        if (manualPath && budget > 0 && !stop.stop_requested() && reader.elapsed() < limits.maxSeconds &&
-            !Reference::purpose(name)) {
+        if (manualPath && Reference::purpose(name)) {
+            described.append(result.commands.size());
+        } else if (manualPath && mayReadSummary()) {
             manualSummary = ManualReader::summary(*manualPath, name);
             budget -= summaryCharge;
         }
         result.commands.append(
             CommandRecord::make(name, paths.value(name), manualSummary, manualPath, builtins.contains(name)));
+    }
+    // The page's own words of a described command only serve the search, so these summaries take
+    // what the budget has left after the commands whose purpose depends on their page.
+    for (const qsizetype index : std::as_const(described)) {
+        if (!mayReadSummary())
+            break;
+        CommandRecord& record = result.commands[index];
+        record.manualSummary = ManualReader::summary(*record.manualPath, record.name);
+        budget -= summaryCharge;
     }
 
     result.directoryCount =
