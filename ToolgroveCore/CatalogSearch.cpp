@@ -116,9 +116,9 @@ struct Alternatives {
 
 namespace {
 
-// The stem of an English word for matching word starts: a plural, "-ing", "-ion", "-ed", "-er" or a
-// final "e" removed, so that the stem begins the other forms of the word. Nothing for short words,
-// other scripts or a word without such an ending.
+// The stem of an English word for matching word starts: a plural, "-ing", "-ion", "-ed", "-er", then a
+// final "e" removed, so that the stem begins the other forms of the word ("archives" and "archiving"
+// share "archiv"). Nothing for short words, other scripts or a word without such an ending.
 QByteArray stemOf(const QString& word) {
     if (word.size() < 5 || !std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
         return {};
@@ -127,8 +127,14 @@ QByteArray stemOf(const QString& word) {
         {u"ed", 2},  {u"er", 2},   {u"ss", 0},   {u"s", 1},    {u"e", 1},
     };
     for (const auto& [ending, cut] : endings) {
-        if (word.endsWith(ending))
-            return cut > 0 && word.size() - cut >= 4 ? word.chopped(cut).toUtf8() : QByteArray();
+        if (!word.endsWith(ending))
+            continue;
+        if (cut == 0 || word.size() - cut < 4)
+            return {};
+        QString stem = word.chopped(cut);
+        if (stem.endsWith(u'e') && stem.size() > 4)
+            stem.chop(1);
+        return stem.toUtf8();
     }
     return {};
 }

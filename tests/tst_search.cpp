@@ -1,6 +1,8 @@
 #include "CatalogSearch.h"
+#include "CoreError.h"
 #include "LibraryState.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,7 +19,7 @@ CommandRecord record(const QString& name, const QString& summary, CommandCategor
     return r;
 }
 
-// A small catalog whose names are not in the bundled library, so summaries stay as given.
+// A small catalog searched without library keywords, so only the record's own text counts.
 const QList<CommandRecord> catalog{
     record(u"git"_s, u"提交与分支管理"_s, CommandCategory::development, {u"/usr/bin/git"_s}),
     record(u"gitk"_s, u"浏览提交历史"_s, CommandCategory::development, {u"/usr/local/bin/gitk"_s}),
@@ -34,6 +36,38 @@ QStringList names(const QList<CommandRecord>& records) {
         result.append(r.name);
     return result;
 }
+
+CommandRecord withPage(CommandRecord r, const QString& manualSummary) {
+    r.manualSummary = manualSummary;
+    return r;
+}
+
+// A library with keywords, and a catalog whose records also keep their manual page's summary.
+const QByteArray keywordLibrary = R"({"version": 1, "commands": {
+    "ss": {"summary": "查看套接字信息", "category": "network", "keywords": ["端口", "port"]},
+    "ssh": {"summary": "通过 SSH 登录远程主机", "category": "network", "keywords": ["远程", "服务器"]},
+    "docker": {"summary": "管理容器与镜像", "category": "system", "keywords": ["container"]}
+}})";
+
+const QList<CommandRecord> pagedCatalog{
+    withPage(record(u"ss"_s, u"查看套接字信息"_s, CommandCategory::network, {u"/usr/bin/ss"_s}),
+             u"another utility to investigate sockets"_s),
+    withPage(record(u"ssh"_s, u"通过 SSH 登录远程主机"_s, CommandCategory::network, {u"/usr/bin/ssh"_s}),
+             u"OpenSSH remote login client"_s),
+    withPage(record(u"gzip"_s, u"用 gzip 格式压缩或解压文件"_s, CommandCategory::files, {u"/usr/bin/gzip"_s}),
+             u"compress or expand files"_s),
+    withPage(record(u"xz"_s, u"压缩或解压 .xz 数据"_s, CommandCategory::files, {u"/usr/bin/xz"_s}),
+             u"Compress or decompress .xz and .lzma files"_s),
+    withPage(record(u"tar"_s, u"创建和解开 tar 归档"_s, CommandCategory::files, {u"/usr/bin/tar"_s}),
+             u"an archiving utility"_s),
+    withPage(record(u"df"_s, u"报告文件系统的空间占用"_s, CommandCategory::files, {u"/usr/bin/df"_s}),
+             u"report file system space usage"_s),
+    withPage(record(u"pkgkit"_s, u"软件包辅助命令"_s, CommandCategory::packages, {u"/usr/bin/pkgkit"_s}),
+             u"various package tools"_s),
+    record(u"ls"_s, u"列出目录内容"_s, CommandCategory::files, {u"/usr/bin/ls"_s}),
+    record(u"docker"_s, u"管理容器与镜像"_s, CommandCategory::system, {u"/usr/bin/docker"_s}),
+    record(u"convert"_s, u"转换和处理图像"_s, CommandCategory::media, {u"/usr/bin/convert"_s}),
+};
 
 } // namespace
 
@@ -65,13 +99,80 @@ private slots:
     void queries() {
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
-        const CatalogSearch search(catalog, LibraryState());
+        const CatalogSearch search(catalog, LibraryState(), {});
         QCOMPARE(names(search.filter(query)), expected);
+    }
+
+    void bothLanguages_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList compressors{u"gzip"_s, u"xz"_s};
+        QTest::newRow("English word of the page") << u"compress"_s << compressors;
+        QTest::newRow("start of a word") << u"COMPRE"_s << compressors;
+        QTest::newRow("not inside a word") << u"press"_s << QStringList{};
+        QTest::newRow("ls is not in tools") << u"ls"_s << QStringList{u"ls"_s};
+        QTest::newRow("port is not in report") << u"port"_s << QStringList{u"ss"_s};
+        QTest::newRow("plural finds another form") << u"archives"_s << QStringList{u"tar"_s};
+        QTest::newRow("two English words") << u"remote login"_s << QStringList{u"ssh"_s};
+        QTest::newRow("English and Chinese") << u"compress 格式"_s << QStringList{u"gzip"_s};
+        QTest::newRow("Chinese and English") << u"解压 lzma"_s << QStringList{u"xz"_s};
+        QTest::newRow("English keyword") << u"contain"_s << QStringList{u"docker"_s};
+        QTest::newRow("Chinese keyword") << u"端口"_s << QStringList{u"ss"_s};
+        QTest::newRow("words in another order") << u"远程登录"_s << QStringList{u"ssh"_s};
+        QTest::newRow("words split by a keyword") << u"登录远程服务器"_s << QStringList{u"ssh"_s};
+        QTest::newRow("filler words dropped") << u"怎么查看端口"_s << QStringList{u"ss"_s};
+        QTest::newRow("unknown words still count") << u"登录火星"_s << QStringList{};
+        QTest::newRow("Latin run inside a token") << u"ssh登录"_s << QStringList{u"ssh"_s};
+        QTest::newRow("everyday synonym") << u"图片"_s << QStringList{u"convert"_s};
+        QTest::newRow("synonym inside a phrase") << u"图片转换"_s << QStringList{u"convert"_s};
+    }
+    void bothLanguages() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const Reference::Table descriptions = Reference::parseLibrary(keywordLibrary);
+        QCOMPARE(descriptions.size(), 3);
+        const CatalogSearch search(pagedCatalog, LibraryState(), descriptions);
+        QCOMPARE(names(search.filter(query)), expected);
+    }
+
+    void noteKeepsTheWordsOfPageAndLibrary() {
+        LibraryState library;
+        library.notes.insert(u"ss"_s, u"看连接"_s);
+        const CatalogSearch search(pagedCatalog, library, Reference::parseLibrary(keywordLibrary));
+        QCOMPARE(names(search.filter(u"套接字"_s)), QStringList{});
+        QCOMPARE(names(search.filter(u"端口"_s)), QStringList{u"ss"_s});
+        QCOMPARE(names(search.filter(u"sockets"_s)), QStringList{u"ss"_s});
+    }
+
+    void keywordsMustBeTexts() {
+        QVERIFY(Reference::parseLibrary(R"({"version": 1, "commands": {
+            "ss": {"summary": "查看套接字信息", "category": "network", "keywords": "端口"}}})")
+                    .isEmpty());
+        const auto table = Reference::parseLibrary(R"({"version": 1, "commands": {
+            "ss": {"summary": "查看套接字信息", "category": "network", "keywords": null}}})");
+        QCOMPARE(table.value(u"ss"_s).keywords, QStringList{});
+    }
+
+    // The page's summary is an optional key of the catalog file: older catalogs load without it.
+    void manualSummaryInTheCatalog() {
+        const CommandRecord paged = pagedCatalog.first();
+        const QJsonObject object = toJson(paged);
+        QCOMPARE(object.value(u"manualSummary"_s).toString(), u"another utility to investigate sockets"_s);
+        QCOMPARE(fromJson<CommandRecord>(object), paged);
+
+        QJsonObject older = object;
+        older.remove(u"manualSummary"_s);
+        QCOMPARE(fromJson<CommandRecord>(older).manualSummary, std::nullopt);
+        QVERIFY(!toJson(fromJson<CommandRecord>(older)).contains(u"manualSummary"_s));
+
+        QJsonObject wrong = object;
+        wrong.insert(u"manualSummary"_s, 5);
+        QVERIFY_THROWS_EXCEPTION(CoreError, fromJson<CommandRecord>(wrong));
     }
 
     void filtersCombine() {
         LibraryState library;
-        const CatalogSearch search(catalog, library);
+        const CatalogSearch search(catalog, library, {});
         QCOMPARE(names(search.filter({}, CommandCategory::development)), (QStringList{u"git"_s, u"gitk"_s}));
         QCOMPARE(names(search.filter({}, std::nullopt, u"Homebrew / 本地"_s)), (QStringList{u"gitk"_s, u"rg"_s}));
         QCOMPARE(names(search.filter({}, std::nullopt, u"不存在"_s)), QStringList{});
@@ -87,7 +188,7 @@ private slots:
         library.notes.insert(u"tree"_s, QString());
         library.categories.insert(u"tree"_s, CommandCategory::text);
         library.groups.append(CommandGroup{QUuid::createUuid(), u"我的工具箱"_s, {u"ssh"_s}});
-        const CatalogSearch search(catalog, library);
+        const CatalogSearch search(catalog, library, {});
         QCOMPARE(names(search.filter(u"远程"_s)), QStringList{});           // replaced by the note
         QCOMPARE(names(search.filter(u"服务器"_s)), QStringList{u"ssh"_s}); // the note is searchable
         QCOMPARE(names(search.filter(u"树形"_s)), QStringList{u"tree"_s});  // an empty note hides nothing
