@@ -151,6 +151,19 @@ QStringList faults(const Reference::Table& table) {
                 found.append(u"term: "_s + name + u": "_s + match.captured() + u" → "_s + term.preferred);
         }
         namesBySummary[summary].append(name);
+
+        // Keywords are search words, never shown: a glossary variant is welcome there (图片 finds 图像).
+        QSet<QString> keywords;
+        if (it->keywords.size() > 12)
+            found.append(u"keywords: "_s + name + u": more than 12"_s);
+        for (const QString& keyword : it->keywords) {
+            if (keyword.isEmpty() || keyword.trimmed() != keyword || keyword.contains(u'\n') ||
+                Text::graphemeCount(keyword) > 16)
+                found.append(u"keyword style: "_s + name + u": "_s + keyword);
+            if (keywords.contains(keyword.toLower()))
+                found.append(u"keyword twice: "_s + name + u": "_s + keyword);
+            keywords.insert(keyword.toLower());
+        }
     }
 
     QHash<QString, qsizetype> aliasSetOf;
@@ -261,6 +274,20 @@ private slots:
             << QByteArray(R"("aws": {"summary": "管理 AWS 云服务", "category": "network"},
                              "gcloud": {"summary": "管理 Google Cloud 资源", "category": "development"})")
             << u"family 云平台命令行: gcloud is development, not network"_s;
+        QTest::newRow("keyword with a blank at its end")
+            << QByteArray(R"("ss": {"summary": "查看套接字信息", "category": "network", "keywords": ["端口 "]})")
+            << u"keyword style: ss"_s;
+        QTest::newRow("keyword too long")
+            << QByteArray(
+                   R"("ss": {"summary": "查看套接字信息", "category": "network", "keywords": ["查看本机所有正在监听的端口以及它们的进程"]})")
+            << u"keyword style: ss"_s;
+        QTest::newRow("keyword twice, in another case")
+            << QByteArray(R"("ss": {"summary": "查看套接字信息", "category": "network", "keywords": ["Port", "port"]})")
+            << u"keyword twice: ss: port"_s;
+        QTest::newRow("too many keywords")
+            << QByteArray(R"("ss": {"summary": "查看套接字信息", "category": "network",
+                                   "keywords": ["a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b1", "b2", "b3", "b4"]})")
+            << u"keywords: ss: more than 12"_s;
         QTest::newRow("prefix family in another category")
             << QByteArray(R"("pip3.12": {"summary": "安装 Python 3.12 软件包", "category": "development"})")
             << u"family pip: pip3.12 is development, not packages"_s;
@@ -283,9 +310,10 @@ private slots:
             "git-shell": {"summary": "只允许 Git 操作的受限登录 Shell", "category": "development"},
             "nu": {"summary": "以结构化数据为核心的 Nushell", "category": "shell"},
             "aws": {"summary": "管理 AWS 云服务", "category": "network"},
-            "gcloud": {"summary": "管理 Google Cloud 资源", "category": "network"}
+            "gcloud": {"summary": "管理 Google Cloud 资源", "category": "network"},
+            "convert": {"summary": "转换和处理图像", "category": "media", "keywords": ["图片", "image", "resize"]}
         }})");
-        QCOMPARE(table.size(), 6);
+        QCOMPARE(table.size(), 7);
         QCOMPARE(faults(table), QStringList());
     }
 };
