@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <zlib.h>
 #ifdef TOOLGROVE_HAVE_ISAL
@@ -41,14 +42,16 @@ struct ZlibInflater {
     }
 };
 
-// The compressed bytes of one member, read through a buffer the engines inflate from.
+// The compressed bytes of one member, read through a buffer the engines inflate from. With a
+// history, every byte read is also kept there, so that another engine can read the member again.
 class Input {
 public:
-    explicit Input(const Source& source) : m_source(source) {}
+    explicit Input(const Source& source, std::vector<char>* history = nullptr)
+        : m_source(source), m_history(history) {}
 
     // Replaces the buffer's contents with the next bytes; false at the end of the file or on an error.
     bool refill() {
-        m_size = m_source(m_buffer, inputSize);
+        m_size = read(m_buffer, inputSize);
         return m_size > 0;
     }
 
@@ -57,7 +60,7 @@ public:
     qsizetype skipHeader() {
         m_size = 0;
         for (;;) {
-            const qsizetype got = m_source(m_buffer + m_size, inputSize - m_size);
+            const qsizetype got = read(m_buffer + m_size, inputSize - m_size);
             if (got <= 0)
                 return -1;
             m_size += got;
@@ -73,7 +76,7 @@ public:
         if (have > 0)
             std::memcpy(out, m_buffer + from, static_cast<size_t>(have));
         for (qsizetype filled = have; filled < count;) {
-            const qsizetype got = m_source(reinterpret_cast<char*>(out) + filled, count - filled);
+            const qsizetype got = read(reinterpret_cast<char*>(out) + filled, count - filled);
             if (got <= 0)
                 return false;
             filled += got;
@@ -85,6 +88,13 @@ public:
     qsizetype size() const { return m_size; }
 
 private:
+    qsizetype read(char* buffer, qsizetype size) {
+        const qsizetype got = m_source(buffer, size);
+        if (m_history && got > 0)
+            m_history->insert(m_history->end(), buffer, buffer + got);
+        return got;
+    }
+
     // Whether the bytes so far may still grow into a valid header: a shorter file cannot.
     bool couldBeHeaderStart() const {
         const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer);
@@ -93,6 +103,7 @@ private:
     }
 
     const Source& m_source;
+    std::vector<char>* m_history;
     char m_buffer[inputSize];
     qsizetype m_size = 0;
 };
@@ -128,12 +139,12 @@ std::optional<qsizetype> zlibHead(Input& input, qsizetype header, char* text, qs
     stream.avail_out = static_cast<uInt>(capacity);
     for (;;) {
         const int status = inflate(&stream, Z_NO_FLUSH);
+        if (stream.avail_out == 0)
+            return capacity; // enough text; the rest of the member is never needed
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK && status != Z_BUF_ERROR)
             return std::nullopt; // corrupt data
-        if (stream.avail_out == 0)
-            return capacity; // enough text; the rest of the member is never needed
         if (stream.avail_in == 0) {
             // Single reads: a short one costs nothing, since inflating asks for more only when it
             // needs it. The end of the file inside the stream means a truncated member.
@@ -165,7 +176,14 @@ quint32 isalChecksum(const char* text, qsizetype size) {
     return crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(text), static_cast<uint64_t>(size));
 }
 
-std::optional<qsizetype> isalHead(Input& input, qsizetype header, char* text, qsizetype capacity) {
+// What ISA-L made of a member. It decodes ahead of the output it hands out and checks the data
+// differently from zlib, so on damaged data it may stop earlier or later than zlib does.
+struct IsalOutcome {
+    std::optional<qsizetype> size;
+    bool damaged = false;
+};
+
+IsalOutcome isalHead(Input& input, qsizetype header, char* text, qsizetype capacity) {
     thread_local IsalInflater inflater;
     inflate_state& state = inflater.state;
     isal_inflate_reset(&state);
@@ -179,18 +197,18 @@ std::optional<qsizetype> isalHead(Input& input, qsizetype header, char* text, qs
         const uint32_t inBefore = state.avail_in;
         const uint32_t outBefore = state.avail_out;
         if (isal_inflate(&state) < 0)
-            return std::nullopt; // corrupt data
+            return {std::nullopt, true};
+        if (state.avail_out == 0)
+            return {capacity}; // enough text; the rest of the member is never needed
         if (state.block_state == ISAL_BLOCK_FINISH)
             break;
-        if (state.avail_out == 0)
-            return capacity; // enough text; the rest of the member is never needed
         if (state.avail_in == 0) {
             if (!input.refill())
-                return std::nullopt; // the end of the file inside the stream: truncated
+                return {}; // the end of the file inside the stream: truncated
             state.next_in = reinterpret_cast<uint8_t*>(input.data());
             state.avail_in = static_cast<uint32_t>(input.size());
         } else if (state.avail_in == inBefore && state.avail_out == outBefore) {
-            return std::nullopt; // no progress with input and room left: damaged
+            return {std::nullopt, true}; // no progress with input and room left
         }
     }
     // ISA-L reads ahead into its bit buffer: the whole bytes left there are the trailer's first.
@@ -201,8 +219,8 @@ std::optional<qsizetype> isalHead(Input& input, qsizetype header, char* text, qs
         trailer[i] = static_cast<unsigned char>(bits >> (8 * i));
     const qsizetype at = reinterpret_cast<const char*>(state.next_in) - input.data();
     if (!input.take(at, trailer + buffered, trailerSize - buffered))
-        return std::nullopt;
-    return verified<isalChecksum>(trailer, text, capacity - static_cast<qsizetype>(state.avail_out));
+        return {};
+    return {verified<isalChecksum>(trailer, text, capacity - static_cast<qsizetype>(state.avail_out))};
 }
 #endif
 
@@ -247,14 +265,35 @@ qsizetype gzipHeaderLength(QByteArrayView data) {
 std::optional<qsizetype> gzipHead(const Source& source, char* text, qsizetype capacity, Engine engine) {
     if (capacity <= 0 || capacity > 0x7FFFFFFF || !isAvailable(engine))
         return std::nullopt;
+#ifdef TOOLGROVE_HAVE_ISAL
+    if (engine == Engine::isal) {
+        thread_local std::vector<char> history;
+        history.clear();
+        Input input(source, &history);
+        const qsizetype header = input.skipHeader();
+        if (header < 0)
+            return std::nullopt;
+        const IsalOutcome outcome = isalHead(input, header, text, capacity);
+        if (!outcome.damaged)
+            return outcome.size;
+        // Damaged data: zlib reads the member again, from the bytes already read on, and decides
+        // as it always has, so both engines give the same answer.
+        size_t replayed = 0;
+        const Source replay = [&](char* buffer, qsizetype size) {
+            if (replayed == history.size())
+                return source(buffer, size);
+            const size_t count = std::min(history.size() - replayed, static_cast<size_t>(size));
+            std::memcpy(buffer, history.data() + replayed, count);
+            replayed += count;
+            return static_cast<qsizetype>(count);
+        };
+        return gzipHead(replay, text, capacity, Engine::zlib);
+    }
+#endif
     Input input(source);
     const qsizetype header = input.skipHeader();
     if (header < 0)
         return std::nullopt;
-#ifdef TOOLGROVE_HAVE_ISAL
-    if (engine == Engine::isal)
-        return isalHead(input, header, text, capacity);
-#endif
     return zlibHead(input, header, text, capacity);
 }
 

@@ -25,9 +25,9 @@ qsizetype gzipHeaderLength(QByteArrayView data);
 
 // The first `capacity` bytes (or all, when less) of the text of the gzip member `source` delivers,
 // written to `text`; their count, or nothing. A member that ends before its stream does
-// (truncated), whose data is damaged within the bytes needed, or whose stream ends within them with
-// a wrong check sum or length, gives nothing; so does an empty text. The check sum is verified only
-// when the stream ends within `capacity`: for a longer text it could never be compared.
+// (truncated), whose data is damaged within the bytes needed, or whose stream ends before `capacity`
+// bytes with a wrong check sum or length, gives nothing; so does an empty text. The check sum is
+// verified only for a text shorter than `capacity`: for a longer one it could never be compared.
 std::optional<qsizetype> gzipHead(const Source& source, char* text, qsizetype capacity,
                                   Engine engine = preferredEngine());
 
