@@ -16,3 +16,6 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTOOLGROVE_SANITIZE=address,undefined,float-cast-overflow -DTOOLGROVE_WERROR=ON
 ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
+
+echo "== fuzz targets, a few seconds each"
+scripts/fuzz.sh 5
