@@ -1,6 +1,8 @@
 // Search over a generated catalog of 50,000 records: per query, the filter plus the name sort,
 // against fzf --filter and grep -F -i over the same search texts written one per line. Both peers
-// include their process start; ours is the call inside the running program.
+// include their process start; ours is the call inside the running program. The texts hold what the
+// index holds: the manual page's English summary of every record that has a page, and keywords for
+// the records the library describes.
 #include "BenchSupport.h"
 #include "store/CatalogOrder.h"
 #include "CatalogSearch.h"
@@ -25,11 +27,38 @@ constexpr int peerRounds = 5;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qputenv("LC_ALL", "C.UTF-8");
-    const QList<CommandRecord> records = SyntheticCatalog::make(recordCount);
+    QList<CommandRecord> records = SyntheticCatalog::make(recordCount);
     const LibraryState library;
+    // Every record with a page keeps its English summary; every described one gets keywords.
+    const QStringList pages{u"list directory contents"_s,
+                            u"print lines that match patterns"_s,
+                            u"OpenSSH remote login client"_s,
+                            u"compress or expand files"_s,
+                            u"command-line JSON processor"_s,
+                            u"transfer a URL"_s,
+                            u"report a snapshot of the current processes"_s,
+                            u"GNU project C and C++ compiler"_s,
+                            u"another utility to investigate sockets"_s,
+                            u"stream editor for filtering and transforming text"_s};
+    const QList<QStringList> keywordSets{
+        {u"端口"_s, u"端口占用"_s, u"网络连接"_s, u"port"_s},
+        {u"下载"_s, u"下载文件"_s, u"上传"_s, u"download"_s, u"http"_s},
+        {u"压缩"_s, u"解压"_s, u"打包"_s, u"归档"_s, u"archive"_s},
+        {u"远程登录"_s, u"远程连接"_s, u"服务器"_s, u"remote"_s},
+        {u"进程"_s, u"任务管理器"_s, u"资源占用"_s, u"monitor"_s},
+        {u"替换"_s, u"文本替换"_s, u"批量替换"_s, u"replace"_s},
+    };
+    Reference::Table descriptions;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        CommandRecord& record = records[i];
+        if (record.manualPath)
+            record.manualSummary = pages[i % pages.size()];
+        if (record.summarySource == SummarySource::library)
+            descriptions.insert(record.name, {record.summary, record.category, keywordSets[i % keywordSets.size()]});
+    }
 
     const double buildStart = now();
-    const CatalogSearch search(records, library);
+    const CatalogSearch search(records, library, descriptions);
     const double buildTime = now() - buildStart;
 
     // The same search texts, one per line, for the peers.
@@ -45,6 +74,10 @@ int main(int argc, char** argv) {
                 record.name + u' ' + record.purposeIn(library) + u' ' + title(category) + u' ' + record.source();
             for (const QString& path : record.paths)
                 line += u' ' + path;
+            if (record.manualSummary)
+                line += u' ' + *record.manualSummary;
+            for (const QString& keyword : descriptions.value(record.name).keywords)
+                line += u' ' + keyword;
             file.write(line.toUtf8() + '\n');
         }
     }
@@ -52,7 +85,8 @@ int main(int argc, char** argv) {
 
     const QStringList queries{u"git"_s,      u"ssh"_s,       u"json"_s,       u"py"_s,         u"compress"_s,
                               u"压缩"_s,     u"网络"_s,      u"编译"_s,       u"文本与数据"_s, u"git 提交"_s,
-                              u"list dir"_s, u"http 下载"_s, u"curl local"_s, u"压缩 文件"_s};
+                              u"list dir"_s, u"http 下载"_s, u"curl local"_s, u"压缩 文件"_s,  u"端口"_s,
+                              u"remote"_s,   u"processes"_s, u"远程登录"_s,   u"图片"_s};
     QList<double> ours, fzf, grep, filterOnly;
     print(u"  query            matches   ours µs    fzf ms   grep ms"_s);
     for (const QString& query : queries) {
