@@ -1,0 +1,348 @@
+#include "cli/ConsoleCommands.h"
+
+#include "CatalogPersistence.h"
+#include "CatalogSearch.h"
+#include "DescriptionPackage.h"
+#include "Json.h"
+#include "cli/CatalogLookup.h"
+#include "cli/ConsoleData.h"
+#include "cli/ConsoleError.h"
+#include "cli/ConsoleTable.h"
+#include "cli/DisplayWidth.h"
+#include "cli/ExitStatus.h"
+#include "cli/Terminal.h"
+#include "store/CatalogOrder.h"
+#include "store/GroveStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ConsoleCommands {
+
+namespace {
+
+const QString noteSource = u"我的中文说明"_s;
+
+// What the inspector calls the description source: the user's note when there is one.
+QString descriptionSource(const CommandRecord& record, const LibraryState& library) {
+    return library.notes.contains(record.name) ? noteSource : record.summarySource;
+}
+
+bool hasNoteInForce(const CommandRecord& record, const LibraryState& library) {
+    return !library.notes.value(record.name).isEmpty();
+}
+
+// Names of the groups that hold the command, in the library's order.
+QStringList groupsOf(const QString& name, const LibraryState& library) {
+    QStringList names;
+    for (const CommandGroup& group : library.groups) {
+        if (group.members.contains(name))
+            names.append(group.name);
+    }
+    return names;
+}
+
+QJsonValue optionalText(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+// Every key is always present, so a reader can rely on the shape of each record.
+QJsonObject recordJson(const CommandRecord& record, const LibraryState& library) {
+    const CommandCategory category = record.categoryIn(library);
+    const auto note = library.notes.constFind(record.name);
+    return QJsonObject{
+        {u"name"_s, record.name},
+        {u"purpose"_s, record.purposeIn(library)},
+        {u"summary"_s, record.summary},
+        {u"summarySource"_s, record.summarySource},
+        {u"note"_s, optionalText(note != library.notes.constEnd() ? std::optional(*note) : std::nullopt)},
+        {u"descriptionSource"_s, descriptionSource(record, library)},
+        {u"category"_s, rawValue(category)},
+        {u"categoryTitle"_s, title(category)},
+        {u"categoryOverridden"_s, library.categories.contains(record.name)},
+        {u"source"_s, record.source()},
+        {u"isBuiltin"_s, record.isBuiltin},
+        {u"paths"_s, Json::toArray(record.paths)},
+        {u"manualPath"_s, optionalText(record.manualPath)},
+        {u"favorite"_s, library.favorites.contains(record.name)},
+        {u"groups"_s, Json::toArray(groupsOf(record.name, library))},
+    };
+}
+
+QJsonArray recordsJson(const QList<CommandRecord>& records, const LibraryState& library) {
+    QJsonArray array;
+    for (const CommandRecord& record : records)
+        array.append(recordJson(record, library));
+    return array;
+}
+
+void printJson(const QJsonObject& document) {
+    Terminal::outBytes(Json::encode(document) + '\n');
+}
+
+void message(const QString& text) {
+    Terminal::err(u"toolgrove："_s + text + u'\n');
+}
+
+QString bold(const QString& text, bool colour) {
+    return colour ? u"\x1b[1m"_s + text + u"\x1b[0m"_s : text;
+}
+
+// The export hands over the package's bytes alone, or together with a notice of what it left out.
+[[maybe_unused]] QByteArray packageBytes(const QByteArray& bytes) {
+    return bytes;
+}
+template <typename Export> QByteArray packageBytes(const Export& exported) {
+    return exported.bytes;
+}
+[[maybe_unused]] QString leftOut(const QByteArray&) {
+    return {};
+}
+template <typename Export> QString leftOut(const Export& exported) {
+    return exported.notice();
+}
+
+// The filters of search and list, checked before the catalog is read or scanned.
+struct Filters {
+    std::optional<CommandCategory> category;
+    std::optional<QString> source;
+    std::optional<QSet<QString>> members;
+};
+
+Filters filtersOf(const ConsoleRequest& request, const LibraryState& library) {
+    Filters filters{request.category, request.source, std::nullopt};
+    if (request.favorites)
+        filters.members = library.favorites;
+    if (request.group) {
+        // Group names need not be unique: every group of that name counts.
+        QSet<QString> members;
+        bool known = false;
+        QStringList names;
+        for (const CommandGroup& group : library.groups) {
+            names.append(group.name);
+            if (group.name == *request.group) {
+                known = true;
+                members.unite(group.members);
+            }
+        }
+        if (!known) {
+            throw ConsoleError(ExitStatus::failure,
+                               names.isEmpty() ? u"没有名为 “%1” 的分组：还没有建立任何分组。"_s.arg(*request.group)
+                                               : u"没有名为 “%1” 的分组。现有分组：%2。"_s.arg(
+                                                     *request.group, names.join(u"、"_s)));
+        }
+        filters.members = filters.members ? filters.members->intersect(members) : members;
+    }
+    return filters;
+}
+
+int listing(const ConsoleRequest& request, const QString& query) {
+    const LibraryState library = ConsoleData::readLibrary(request.root);
+    const Filters filters = filtersOf(request, library);
+    const QList<CommandRecord> commands = ConsoleData::commands(request.root, library);
+
+    // The window's search and its recommended order. Words are also matched through the keywords
+    // of the bundled description library, which a listing without words does not need to load.
+    const bool words = !query.trimmed().isEmpty();
+    const CatalogSearch search = words ? CatalogSearch(commands, library) : CatalogSearch(commands, library, {});
+    QList<CommandRecord> found = search.filter(query, filters.category, filters.source, filters.members);
+    CatalogOrders::sort(found, CatalogOrder::recommended, GroveStore::priorities);
+    const qsizetype total = found.size();
+    if (request.limit && found.size() > *request.limit)
+        found.resize(*request.limit);
+
+    if (request.json) {
+        printJson(QJsonObject{{u"total"_s, total}, {u"commands"_s, recordsJson(found, library)}});
+    } else if (request.namesOnly) {
+        QString names;
+        for (const CommandRecord& record : std::as_const(found))
+            names += DisplayWidth::printable(record.name) + u'\n';
+        Terminal::out(names);
+    } else {
+        ConsoleTable table({u"1"_s, u"36"_s, u"2"_s, QString()});
+        for (const CommandRecord& record : std::as_const(found)) {
+            table.addRow({record.name, title(record.categoryIn(library)), record.source(),
+                          record.purposeIn(library)});
+        }
+        Terminal::out(table.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO),
+                                   ConsoleTable::Overflow::clip));
+    }
+
+    if (total == 0) {
+        if (!request.json)
+            message(u"没有匹配的命令。"_s);
+        return ExitStatus::nothing;
+    }
+    if (found.size() < total && !request.json)
+        message(u"共 %1 个命令，只列出了前 %2 个。"_s.arg(total).arg(found.size()));
+    return ExitStatus::done;
+}
+
+void printDetails(const QList<CommandRecord>& found, const LibraryState& library) {
+    const int width = Terminal::outputWidth();
+    const bool colour = Terminal::colourFor(STDOUT_FILENO);
+    QString text;
+    for (const CommandRecord& record : found) {
+        if (!text.isEmpty())
+            text += u'\n';
+        text += bold(DisplayWidth::printable(record.name), colour) + u'\n';
+
+        ConsoleTable table({u"2"_s, QString()});
+        table.addRow({u"  用途"_s, record.purposeIn(library)});
+        if (hasNoteInForce(record, library))
+            table.addRow({u"  原始说明"_s, record.summary});
+        table.addRow({u"  说明来源"_s, descriptionSource(record, library)});
+        const CommandCategory category = record.categoryIn(library);
+        table.addRow({u"  分类"_s, library.categories.contains(record.name)
+                                        ? u"%1（自己指定，自动分类为%2）"_s.arg(title(category), title(record.category))
+                                        : title(category)});
+        const bool builtinWithFile = record.isBuiltin && !record.paths.isEmpty();
+        table.addRow({u"  来源"_s, record.source() + (builtinWithFile ? u" · Shell 内建"_s : QString())});
+        if (record.paths.isEmpty()) {
+            table.addRow({u"  路径"_s, record.isBuiltin ? u"Shell 内建命令，无独立可执行文件。"_s : u"无"_s});
+        } else {
+            for (qsizetype i = 0; i < record.paths.size(); ++i)
+                table.addRow({i == 0 ? u"  路径"_s : QString(), record.paths[i]});
+        }
+        const QStringList groups = groupsOf(record.name, library);
+        table.addRow({u"  分组"_s, groups.isEmpty() ? u"无"_s : groups.join(u"、"_s)});
+        table.addRow({u"  收藏"_s, library.favorites.contains(record.name) ? u"是"_s : u"否"_s});
+        table.addRow({u"  手册"_s, record.manualPath.value_or(u"本机未找到此命令的手册。"_s)});
+        text += table.render(width, colour, ConsoleTable::Overflow::wrap);
+    }
+    Terminal::out(text);
+}
+
+} // namespace
+
+int what(const ConsoleRequest& request) {
+    const LibraryState library = ConsoleData::readLibrary(request.root);
+    QList<CommandRecord> found;
+    QStringList missing;
+    // The usual question, about names the catalog holds, is answered without decoding all of it.
+    const std::optional<QByteArray> bytes = ConsoleData::readCatalogBytes(request.root);
+    if (const auto quick = bytes ? CatalogLookup::records(*bytes, request.arguments) : std::nullopt) {
+        found = *quick;
+    } else {
+        const QList<CommandRecord> commands = ConsoleData::commands(request.root, library, bytes);
+        QHash<QString, qsizetype> positions;
+        positions.reserve(commands.size());
+        for (qsizetype i = 0; i < commands.size(); ++i)
+            positions.insert(commands[i].name, i);
+        for (const QString& name : request.arguments) {
+            const auto position = positions.constFind(name);
+            if (position != positions.constEnd())
+                found.append(commands[*position]);
+            else
+                missing.append(name);
+        }
+    }
+
+    if (request.json) {
+        printJson(QJsonObject{{u"commands"_s, recordsJson(found, library)}, {u"missing"_s, Json::toArray(missing)}});
+    } else if (request.longForm) {
+        printDetails(found, library);
+    } else {
+        ConsoleTable table({u"1"_s, u"36"_s, u"2"_s, u"2"_s, QString()});
+        for (const CommandRecord& record : std::as_const(found)) {
+            table.addRow({record.name, title(record.categoryIn(library)), record.source(),
+                          descriptionSource(record, library), record.purposeIn(library)});
+        }
+        Terminal::out(table.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO),
+                                   ConsoleTable::Overflow::wrap));
+    }
+    if (!request.json) {
+        for (const QString& name : std::as_const(missing))
+            message(u"没有找到 “%1”：它不在命令索引中（刚安装的命令，请先运行 toolgrove scan）。"_s.arg(
+                DisplayWidth::printable(name)));
+    }
+    return missing.isEmpty() ? ExitStatus::done : ExitStatus::nothing;
+}
+
+int search(const ConsoleRequest& request) {
+    return listing(request, request.arguments.join(u' '));
+}
+
+int list(const ConsoleRequest& request) {
+    return listing(request, QString());
+}
+
+int scan(const ConsoleRequest& request) {
+    const LibraryState library = ConsoleData::readLibrary(request.root);
+    const ScanResult result = ConsoleData::scan(library);
+    if (const auto failure = ConsoleData::saveCatalog(request.root, result))
+        throw ConsoleError(ExitStatus::failure, u"扫描完成，但缓存保存失败："_s + *failure);
+    for (const QString& warning : result.warnings)
+        message(DisplayWidth::printable(warning));
+    Terminal::out(u"%1 个目录 · %2 秒 · %3 个命令\n"_s.arg(result.directoryCount)
+                      .arg(QString::asprintf("%.2f", result.elapsed))
+                      .arg(result.commands.size()));
+    return ExitStatus::done;
+}
+
+int exportDescriptions(const ConsoleRequest& request) {
+    const LibraryState library = ConsoleData::readLibrary(request.root);
+    const QString path = request.arguments.value(0);
+    QString notice;
+    try {
+        const auto exported = library.exportDescriptions();
+        if (path == u"-"_s)
+            Terminal::outBytes(packageBytes(exported));
+        else
+            CatalogPersistence::writeAtomically(path, packageBytes(exported));
+        notice = leftOut(exported);
+    } catch (const std::exception& failure) {
+        throw ConsoleError(ExitStatus::failure, u"导出失败："_s + QString::fromUtf8(failure.what()));
+    }
+    // Left out is said, never silent: those descriptions did not reach the file.
+    if (!notice.isEmpty())
+        message(u"说明库已导出，但部分说明未导出："_s + notice);
+    if (path != u"-"_s)
+        Terminal::out(u"已导出自定义命令说明：%1\n"_s.arg(path));
+    return ExitStatus::done;
+}
+
+int importDescriptions(const ConsoleRequest& request) {
+    LibraryState library = ConsoleData::readLibrary(request.root);
+    const QString path = request.arguments.value(0);
+    try {
+        // As in the window: the size is checked before anything is read, and a source whose size
+        // is unknown (standard input, a pipe) is read only one byte past the limit, which the
+        // merge refuses.
+        QByteArray data;
+        if (path == u"-"_s) {
+            QFile input;
+            if (!input.open(stdin, QIODevice::ReadOnly))
+                throw CoreError(u"无法读取标准输入。"_s);
+            data = input.read(DescriptionPackage::maxBytes + 1);
+        } else {
+            const QFileInfo info(path);
+            if (info.exists() && info.isFile() && info.size() > DescriptionPackage::maxBytes)
+                throw DescriptionError::tooLarge();
+            data = CatalogPersistence::readAll(path, DescriptionPackage::maxBytes + 1);
+        }
+        library.importDescriptions(data);
+    } catch (const std::exception& failure) {
+        throw ConsoleError(ExitStatus::failure, u"导入失败，原说明保留："_s + QString::fromUtf8(failure.what()));
+    }
+    try {
+        CatalogPersistence::save(library, ConsoleData::libraryFile(request.root));
+    } catch (const std::exception& failure) {
+        throw ConsoleError(ExitStatus::failure, u"分组保存失败："_s + QString::fromUtf8(failure.what()));
+    }
+    Terminal::out(u"说明库已合并。同名说明以导入内容为准；收藏和分组保持不变。\n"_s);
+    // The window keeps the library it read at start and saves it whole on its next change.
+    message(u"工具林窗口若正开着，请关闭后重新打开，以免它的下一次修改盖过这次导入。"_s);
+    return ExitStatus::done;
+}
+
+} // namespace ConsoleCommands

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What the console program knows of where its output goes.
+namespace Terminal {
+
+bool isTerminal(int fd);
+
+// How wide a line of standard output may be: the COLUMNS variable when it holds a positive number,
+// else the width of the terminal standard output is, else 0 for no limit (a pipe or a file).
+int outputWidth();
+
+// Colour only for a terminal, and never when NO_COLOR is set to anything or TERM is "dumb".
+bool colourFor(int fd);
+
+// Writes the text as UTF-8 to standard output or standard error.
+void out(const QString& text);
+void err(const QString& text);
+void outBytes(const QByteArray& bytes);
+
+} // namespace Terminal

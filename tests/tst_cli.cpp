@@ -1,0 +1,698 @@
+// The console subcommands, run as the real program over a data folder that each test makes.
+#include "CatalogPersistence.h"
+#include "Json.h"
+#include "LibraryState.h"
+#include "ScanResult.h"
+#include "cli/CatalogLookup.h"
+#include "cli/DisplayWidth.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <util.h>
+#else
+#include <pty.h>
+#endif
+
+using namespace Qt::Literals::StringLiterals;
+
+using Environment = QMap<QString, QString>;
+Q_DECLARE_METATYPE(Environment)
+
+namespace {
+
+const QString binary = QStringLiteral(TOOLGROVE_BINARY);
+const QString gitNote = u"我的备注：提交前先看 git status"_s;
+const QString ffmpegPurpose = u"录制、转换和串流音频与视频的完整方案，支持几乎所有常见的格式和编解码器"_s;
+
+CommandRecord record(const QString& name, const QString& path, const QString& summary, CommandCategory category,
+                     std::optional<QString> manual = std::nullopt) {
+    return CommandRecord{.name = name,
+                         .paths = path.isEmpty() ? QStringList() : QStringList{path},
+                         .summary = summary,
+                         .category = category,
+                         .summarySource = path.isEmpty() || summary.startsWith(u"暂无"_s) ? u"待补充说明"_s
+                                                                                           : u"内置中文释义"_s,
+                         .manualPath = std::move(manual),
+                         .isBuiltin = path.isEmpty()};
+}
+
+// Sources: 7z is "Homebrew / 本地", mytool "用户工具", cd "Shell 内建", the others "系统命令".
+ScanResult fixtureCatalog() {
+    ScanResult result;
+    result.commands = {
+        record(u"7z"_s, u"/usr/local/bin/7z"_s, u"压缩与解压 7z 归档"_s, CommandCategory::files),
+        record(u"cd"_s, {}, u"切换当前目录"_s, CommandCategory::shell),
+        record(u"curl"_s, u"/usr/bin/curl"_s, u"通过 URL 传输数据"_s, CommandCategory::network,
+               u"/usr/share/man/man1/curl.1.gz"_s),
+        record(u"ffmpeg"_s, u"/usr/bin/ffmpeg"_s, ffmpegPurpose, CommandCategory::media),
+        record(u"git"_s, u"/usr/bin/git"_s, u"Git 分布式版本控制系统"_s, CommandCategory::development),
+        record(u"ls"_s, u"/bin/ls"_s, u"列出目录内容"_s, CommandCategory::files),
+        record(u"mytool"_s, u"/home/u/bin/mytool"_s, u"暂无说明，可在详情中补充一句话用途。"_s, CommandCategory::other),
+        record(u"zstd"_s, u"/usr/bin/zstd"_s, u"高压缩比的快速压缩工具"_s, CommandCategory::files),
+    };
+    result.directoryCount = 3;
+    result.elapsed = 0.5;
+    result.scannedAt = QDateTime::currentDateTimeUtc();
+    return result;
+}
+
+// Favorites git, ls and a name the catalog lacks; the group 日常 holds ls, zstd and a missing name,
+// 网络排查 holds curl; a note for git; zstd filed under text.
+LibraryState fixtureLibrary() {
+    LibraryState library;
+    library.favorites = {u"git"_s, u"ls"_s, u"gone"_s};
+    library.groups = {CommandGroup{QUuid(u"5B1F5A8E-2C3D-4E5F-8A9B-0C1D2E3F4A5B"_s), u"日常"_s,
+                                   {u"ls"_s, u"zstd"_s, u"missing"_s}},
+                      CommandGroup{QUuid(u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s), u"网络排查"_s, {u"curl"_s}}};
+    library.notes = {{u"git"_s, gitNote}};
+    library.categories = {{u"zstd"_s, CommandCategory::text}};
+    return library;
+}
+
+struct Result {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The first word of every line.
+QStringList firstColumn(const QString& text) {
+    QStringList names;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+        names.append(line.section(u' ', 0, 0));
+    return names;
+}
+
+QStringList jsonNames(const QJsonArray& records) {
+    QStringList names;
+    for (const QJsonValue& value : records)
+        names.append(value.toObject().value(u"name"_s).toString());
+    return names;
+}
+
+QString withoutEscapes(QString text) {
+    static const QRegularExpression sgr(u"\x1b\\[[0-9;]*[A-Za-z]"_s);
+    return text.remove(sgr);
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+
+    QString dataFolder() const { return m_home.filePath(u"Toolgrove"_s); }
+    QString libraryFile() const { return dataFolder() + u"/library.json"_s; }
+    QString catalogFile() const { return dataFolder() + u"/catalog.json"_s; }
+
+    Result run(const QStringList& arguments, const Environment& extra = {}, const QByteArray& input = {}) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_DATA_HOME"_s, m_home.path());
+        for (const QString& name : {u"COLUMNS"_s, u"NO_COLOR"_s})
+            environment.remove(name);
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        process.setProcessEnvironment(environment);
+        process.start(binary, arguments);
+        if (!process.waitForStarted())
+            return {};
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(60'000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    void writeFixture() const {
+        CatalogPersistence::save(fixtureCatalog(), catalogFile());
+        CatalogPersistence::save(fixtureLibrary(), libraryFile());
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_home.isValid());
+        QDir(dataFolder()).removeRecursively();
+        writeFixture();
+    }
+
+    void version() {
+        const Result result = run({u"--version"_s});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, u"toolgrove " TOOLGROVE_VERSION "\n"_s);
+    }
+
+    void what_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("found") << QStringList{u"what"_s, u"ls"_s} << 0
+                               << QStringList{u"ls"_s, u"列出目录内容"_s, u"文件与目录"_s, u"系统命令"_s, u"内置中文释义"_s}
+                               << QStringList{u"/bin/ls"_s} << QString();
+        QTest::newRow("note wins") << QStringList{u"what"_s, u"git"_s} << 0 << QStringList{gitNote, u"我的中文说明"_s}
+                                   << QStringList{u"分布式"_s, u"内置中文释义"_s} << QString();
+        QTest::newRow("not installed") << QStringList{u"what"_s, u"nosuch"_s} << 1 << QStringList{} << QStringList{}
+                                       << u"nosuch"_s;
+        QTest::newRow("one of two missing") << QStringList{u"what"_s, u"ls"_s, u"nosuch"_s} << 1
+                                            << QStringList{u"列出目录内容"_s} << QStringList{} << u"nosuch"_s;
+        QTest::newRow("names compare exactly") << QStringList{u"what"_s, u"LS"_s} << 1 << QStringList{}
+                                               << QStringList{} << u"LS"_s;
+        QTest::newRow("long") << QStringList{u"what"_s, u"--long"_s, u"curl"_s} << 0
+                              << QStringList{u"/usr/bin/curl"_s, u"网络排查"_s, u"/usr/share/man/man1/curl.1.gz"_s}
+                              << QStringList{} << QString();
+        QTest::newRow("long: builtin") << QStringList{u"what"_s, u"-l"_s, u"cd"_s} << 0
+                                       << QStringList{u"Shell 内建命令，无独立可执行文件。"_s, u"本机未找到此命令的手册。"_s}
+                                       << QStringList{} << QString();
+        QTest::newRow("long: note and override") << QStringList{u"what"_s, u"-l"_s, u"git"_s, u"zstd"_s} << 0
+                                                 << QStringList{gitNote, u"Git 分布式版本控制系统"_s,
+                                                                u"文本与数据（自己指定，自动分类为文件与目录）"_s}
+                                                 << QStringList{} << QString();
+    }
+
+    void what() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        QFETCH(QString, message);
+
+        const Result result = run(arguments);
+        QCOMPARE(result.status, status);
+        for (const QString& text : shown)
+            QVERIFY2(result.out.contains(text), qPrintable(text + u" missing from\n"_s + result.out));
+        for (const QString& text : hidden)
+            QVERIFY2(!result.out.contains(text), qPrintable(text + u" shown in\n"_s + result.out));
+        if (message.isEmpty()) {
+            QCOMPARE(result.err, QString());
+        } else {
+            QVERIFY(result.err.contains(message));
+            QVERIFY(!result.out.contains(message));
+        }
+    }
+
+    void whatJson() {
+        const Result result = run({u"what"_s, u"--json"_s, u"git"_s, u"nosuch"_s, u"cd"_s});
+        QCOMPARE(result.status, 1);
+        const QJsonObject document = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        QCOMPARE(document.value(u"missing"_s).toArray(), QJsonArray{u"nosuch"_s});
+        const QJsonArray commands = document.value(u"commands"_s).toArray();
+        QCOMPARE(jsonNames(commands), (QStringList{u"git"_s, u"cd"_s}));
+
+        const QJsonObject git = commands[0].toObject();
+        QCOMPARE(git.value(u"purpose"_s).toString(), gitNote);
+        QCOMPARE(git.value(u"summary"_s).toString(), u"Git 分布式版本控制系统"_s);
+        QCOMPARE(git.value(u"descriptionSource"_s).toString(), u"我的中文说明"_s);
+        QCOMPARE(git.value(u"favorite"_s).toBool(), true);
+        QCOMPARE(git.value(u"paths"_s).toArray(), QJsonArray{u"/usr/bin/git"_s});
+        QCOMPARE(git.value(u"category"_s).toString(), u"development"_s);
+
+        // Every key is there for every record, also when its value is empty.
+        const QJsonObject cd = commands[1].toObject();
+        QCOMPARE(cd.keys(), git.keys());
+        QVERIFY(cd.value(u"manualPath"_s).isNull());
+        QVERIFY(cd.value(u"note"_s).isNull());
+        QCOMPARE(cd.value(u"source"_s).toString(), u"Shell 内建"_s);
+    }
+
+    void listing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("names");
+
+        const QString list = u"list"_s;
+        const QString search = u"search"_s;
+        QTest::newRow("everything, recommended order")
+            << QStringList{list}
+            << QStringList{u"curl"_s, u"git"_s, u"ls"_s, u"ffmpeg"_s, u"7z"_s, u"cd"_s, u"mytool"_s, u"zstd"_s};
+        QTest::newRow("one word") << QStringList{search, u"压缩"_s} << QStringList{u"7z"_s, u"zstd"_s};
+        QTest::newRow("every word must match") << QStringList{search, u"快速"_s, u"压缩"_s} << QStringList{u"zstd"_s};
+        QTest::newRow("upper case") << QStringList{search, u"GIT"_s} << QStringList{u"git"_s};
+        QTest::newRow("the note is searched") << QStringList{search, u"提交"_s} << QStringList{u"git"_s};
+        QTest::newRow("the summary under a note is not") << QStringList{search, u"分布式"_s} << QStringList{};
+        QTest::newRow("source label") << QStringList{search, u"homebrew"_s} << QStringList{u"7z"_s};
+        QTest::newRow("category title") << QStringList{search, u"文本与数据"_s} << QStringList{u"zstd"_s};
+        QTest::newRow("category filter") << QStringList{list, u"--category"_s, u"files"_s}
+                                         << QStringList{u"ls"_s, u"7z"_s};
+        QTest::newRow("category by title") << QStringList{list, u"--category"_s, u"文本与数据"_s}
+                                           << QStringList{u"zstd"_s};
+        QTest::newRow("source filter") << QStringList{list, u"--source"_s, u"本地"_s} << QStringList{u"7z"_s};
+        QTest::newRow("favorites") << QStringList{list, u"--favorites"_s} << QStringList{u"git"_s, u"ls"_s};
+        QTest::newRow("group") << QStringList{list, u"--group"_s, u"日常"_s} << QStringList{u"ls"_s, u"zstd"_s};
+        QTest::newRow("favorites in a group") << QStringList{list, u"--favorites"_s, u"--group"_s, u"日常"_s}
+                                              << QStringList{u"ls"_s};
+        QTest::newRow("words and a filter") << QStringList{search, u"目录"_s, u"--category"_s, u"shell"_s}
+                                            << QStringList{u"cd"_s};
+        QTest::newRow("limit") << QStringList{list, u"-n"_s, u"2"_s} << QStringList{u"curl"_s, u"git"_s};
+        QTest::newRow("no such source") << QStringList{list, u"--source"_s, u"不存在的来源"_s} << QStringList{};
+    }
+
+    // The table, the names and the JSON document list the same commands, and the exit status says
+    // whether any matched.
+    void listing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, names);
+        const int status = names.isEmpty() ? 1 : 0;
+
+        const Result table = run(arguments);
+        QCOMPARE(table.status, status);
+        QCOMPARE(firstColumn(table.out), names);
+
+        const Result plain = run(arguments + QStringList{u"--names"_s});
+        QCOMPARE(plain.status, status);
+        QCOMPARE(plain.out.split(u'\n', Qt::SkipEmptyParts), names);
+
+        const Result json = run(arguments + QStringList{u"--json"_s});
+        QCOMPARE(json.status, status);
+        QJsonParseError error;
+        const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(jsonNames(document.value(u"commands"_s).toArray()), names);
+        QVERIFY(document.value(u"total"_s).toInteger() >= names.size());
+    }
+
+    void usageErrors_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("unknown subcommand") << QStringList{u"frobnicate"_s} << u"frobnicate"_s;
+        QTest::newRow("unknown option first") << QStringList{u"--bogus"_s} << u"--bogus"_s;
+        QTest::newRow("what without a name") << QStringList{u"what"_s} << u"缺少参数"_s;
+        QTest::newRow("search without words") << QStringList{u"search"_s} << u"缺少参数"_s;
+        QTest::newRow("search of blanks") << QStringList{u"search"_s, u"  "_s} << u"空白"_s;
+        QTest::newRow("list with words") << QStringList{u"list"_s, u"git"_s} << u"多出"_s;
+        QTest::newRow("option of another subcommand") << QStringList{u"what"_s, u"--limit"_s, u"3"_s, u"ls"_s}
+                                                      << u"未知选项 “--limit”"_s;
+        QTest::newRow("option without its value") << QStringList{u"list"_s, u"--category"_s} << u"缺少取值"_s;
+        QTest::newRow("limit zero") << QStringList{u"list"_s, u"--limit"_s, u"0"_s} << u"--limit"_s;
+        QTest::newRow("limit not a number") << QStringList{u"list"_s, u"--limit"_s, u"x"_s} << u"--limit"_s;
+        QTest::newRow("unknown category") << QStringList{u"list"_s, u"--category"_s, u"Files"_s} << u"Files"_s;
+        QTest::newRow("unknown group") << QStringList{u"list"_s, u"--group"_s, u"无此组"_s} << u"日常、网络排查"_s;
+        QTest::newRow("json and names") << QStringList{u"list"_s, u"--json"_s, u"--names"_s} << u"只能选一个"_s;
+        QTest::newRow("unknown shell") << QStringList{u"completion"_s, u"fish"_s} << u"fish"_s;
+        QTest::newRow("import without a file") << QStringList{u"import"_s} << u"缺少参数"_s;
+    }
+
+    void usageErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Result result = run(arguments);
+        QCOMPARE(result.status, 2);
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    }
+
+    void helpIsChinese_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("program") << QStringList{u"--help"_s} << u"退出码"_s;
+        QTest::newRow("subcommand") << QStringList{u"search"_s, u"--help"_s} << u"--favorites"_s;
+    }
+
+    void helpIsChinese() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        const Result result = run(arguments);
+        QCOMPARE(result.status, 0);
+        QVERIFY(result.out.startsWith(u"用法："_s) || result.out.contains(u"\n用法："_s));
+        QVERIFY(result.out.contains(expected));
+    }
+
+    // A library file that cannot be read ends every command before anything is written.
+    void damagedLibrary_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("what") << QStringList{u"what"_s, u"ls"_s};
+        QTest::newRow("list") << QStringList{u"list"_s};
+        QTest::newRow("scan") << QStringList{u"scan"_s};
+        QTest::newRow("export") << QStringList{u"export"_s, m_home.filePath(u"out.json"_s)};
+        QTest::newRow("import") << QStringList{u"import"_s, m_home.filePath(u"package.json"_s)};
+    }
+
+    void damagedLibrary() {
+        QFETCH(QStringList, arguments);
+        const QByteArray damaged = "{\"favorites\": [\"git\", ";
+        CatalogPersistence::writeAtomically(libraryFile(), damaged);
+        CatalogPersistence::writeAtomically(m_home.filePath(u"package.json"_s),
+                                            "{\"version\":1,\"commands\":{\"ls\":{\"summary\":\"x\"}}}");
+        const QByteArray catalog = fileBytes(catalogFile());
+        const QStringList before = entries(m_home.path()) + entries(dataFolder());
+
+        const Result result = run(arguments);
+        QCOMPARE(result.status, 2);
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.contains(u"分组数据读取失败，原文件已保留："_s), qPrintable(result.err));
+        QCOMPARE(fileBytes(libraryFile()), damaged);
+        QCOMPARE(fileBytes(catalogFile()), catalog);
+        QCOMPARE(entries(m_home.path()) + entries(dataFolder()), before);
+    }
+
+    void importPackage_data() {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("merged") << QByteArray("{\"version\":1,\"commands\":{\"ls\":{\"summary\":\"我的 ls\"},"
+                                              "\"zstd\":{\"category\":\"media\"},\"new\":{\"summary\":\"未装的命令\"}}}")
+                                << 0 << u"说明库已合并。同名说明以导入内容为准；收藏和分组保持不变。"_s;
+        QTest::newRow("other version") << QByteArray("{\"version\":2,\"commands\":{}}") << 2
+                                       << u"导入失败，原说明保留：不支持此说明库版本。"_s;
+        QTest::newRow("name with a slash")
+            << QByteArray("{\"version\":1,\"commands\":{\"/bin/ls\":{\"summary\":\"x\"},\"ls\":{\"summary\":\"y\"}}}") << 2
+            << u"导入失败，原说明保留：说明库包含无效命令名或超过 2,000 字的说明。"_s;
+        QTest::newRow("not JSON") << QByteArray("version: 1") << 2 << u"导入失败，原说明保留："_s;
+        QTest::newRow("one byte over 5 MB") << QByteArray(5'000'001, ' ') << 2
+                                            << u"导入失败，原说明保留：说明库不能超过 5 MB。"_s;
+    }
+
+    void importPackage() {
+        QFETCH(QByteArray, package);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString path = m_home.filePath(u"package.json"_s);
+        CatalogPersistence::writeAtomically(path, package);
+        const QByteArray before = fileBytes(libraryFile());
+
+        const Result result = run({u"import"_s, path});
+        QCOMPARE(result.status, status);
+        QVERIFY2((result.out + result.err).contains(message), qPrintable(result.out + result.err));
+        const LibraryState library = CatalogPersistence::load<LibraryState>(libraryFile());
+        if (status != 0) {
+            QCOMPARE(fileBytes(libraryFile()), before);
+            return;
+        }
+        LibraryState expected = fixtureLibrary();
+        expected.notes.insert(u"ls"_s, u"我的 ls"_s);
+        expected.notes.insert(u"new"_s, u"未装的命令"_s);
+        expected.categories.insert(u"zstd"_s, CommandCategory::media);
+        QCOMPARE(library, expected);
+        QVERIFY(run({u"what"_s, u"ls"_s}).out.contains(u"我的 ls"_s));
+    }
+
+    void importMissingFile() {
+        const Result result = run({u"import"_s, m_home.filePath(u"absent.json"_s)});
+        QCOMPARE(result.status, 2);
+        QVERIFY(result.err.contains(u"导入失败，原说明保留：无法读取文件"_s));
+    }
+
+    // What one machine exports, another imports: notes and overrides arrive, nothing else.
+    void exportThenImport() {
+        const QString package = m_home.filePath(u"我的命令说明.json"_s);
+        QCOMPARE(run({u"export"_s, package}).status, 0);
+        const Result toStandardOutput = run({u"export"_s, u"-"_s});
+        QCOMPARE(toStandardOutput.status, 0);
+        QCOMPARE(toStandardOutput.out.toUtf8(), fileBytes(package));
+
+        QDir(dataFolder()).removeRecursively();
+        CatalogPersistence::save(fixtureCatalog(), catalogFile());
+        const Result imported = run({u"import"_s, u"-"_s}, {}, fileBytes(package));
+        QCOMPARE(imported.status, 0);
+
+        LibraryState expected;
+        expected.notes = fixtureLibrary().notes;
+        expected.categories = fixtureLibrary().categories;
+        QCOMPARE(CatalogPersistence::load<LibraryState>(libraryFile()), expected);
+    }
+
+    // Columns line up by terminal cells, with Chinese characters two cells wide.
+    void columnsAlign() {
+        const Result result = run({u"list"_s});
+        QCOMPARE(result.status, 0);
+        const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8);
+        QSet<int> sourceColumns, purposeColumns;
+        const ScanResult catalog = fixtureCatalog();
+        const LibraryState library = fixtureLibrary();
+        for (const QString& line : lines) {
+            const auto record = std::find_if(catalog.commands.cbegin(), catalog.commands.cend(),
+                                             [&](const CommandRecord& r) { return r.name == firstColumn(line)[0]; });
+            QVERIFY(record != catalog.commands.cend());
+            const QString purpose = record->purposeIn(library);
+            QVERIFY(line.endsWith(purpose));
+            sourceColumns.insert(DisplayWidth::of(line.left(line.indexOf(record->source()))));
+            purposeColumns.insert(DisplayWidth::of(line.left(line.size() - purpose.size())));
+        }
+        QCOMPARE(sourceColumns.size(), 1);
+        QCOMPARE(purposeColumns.size(), 1);
+    }
+
+    void narrowLines_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("width");
+        QTest::newRow("list is cut") << QStringList{u"list"_s} << 44;
+        QTest::newRow("what wraps") << QStringList{u"what"_s, u"ffmpeg"_s, u"git"_s} << 52;
+        QTest::newRow("details wrap") << QStringList{u"what"_s, u"-l"_s, u"ffmpeg"_s} << 30;
+        QTest::newRow("help wraps") << QStringList{u"--help"_s} << 40;
+    }
+
+    void narrowLines() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, width);
+        const Result result = run(arguments, {{u"COLUMNS"_s, QString::number(width)}});
+        QCOMPARE(result.status, 0);
+        for (const QString& line : result.out.split(u'\n'))
+            QVERIFY2(DisplayWidth::of(line) <= width, qPrintable(line));
+        if (arguments.first() == u"list"_s)
+            QVERIFY(result.out.contains(u'…'));
+        if (arguments.first() == u"what"_s) {
+            // Nothing of the purpose is lost: its lines add up to the whole text.
+            QString joined;
+            for (const QString& line : result.out.split(u'\n'))
+                joined += line.trimmed().section(u"  "_s, -1);
+            QVERIFY2(joined.contains(ffmpegPurpose), qPrintable(result.out));
+        }
+    }
+
+    void terminal_data() {
+        QTest::addColumn<Environment>("environment");
+        QTest::addColumn<bool>("coloured");
+        QTest::newRow("colour") << Environment{{u"TERM"_s, u"xterm"_s}} << true;
+        QTest::newRow("NO_COLOR") << Environment{{u"TERM"_s, u"xterm"_s}, {u"NO_COLOR"_s, u"1"_s}} << false;
+        QTest::newRow("dumb terminal") << Environment{{u"TERM"_s, u"dumb"_s}} << false;
+    }
+
+    // On a terminal of 46 columns: colour unless asked not to, and no line wider than the terminal.
+    void terminal() {
+        QFETCH(Environment, environment);
+        QFETCH(bool, coloured);
+        const int columns = 46;
+        winsize size{};
+        size.ws_col = columns;
+        size.ws_row = 24;
+        // Everything the child needs is prepared before the fork: it only sets variables and execs.
+        QList<QPair<QByteArray, QByteArray>> variables{{"XDG_DATA_HOME", m_home.path().toLocal8Bit()}};
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            variables.append({it.key().toLocal8Bit(), it.value().toLocal8Bit()});
+        const QByteArray path = binary.toLocal8Bit();
+        int master = -1;
+        const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::unsetenv("COLUMNS");
+            ::unsetenv("NO_COLOR");
+            for (const auto& [name, value] : variables)
+                ::setenv(name.constData(), value.constData(), 1);
+            ::execl(path.constData(), path.constData(), "list", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        QByteArray output;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            output.append(buffer, n);
+        ::close(master);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        const QString text = QString::fromUtf8(output);
+        QCOMPARE(text.contains(u"\x1b["_s), coloured);
+        const QStringList lines = withoutEscapes(text).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8);
+        for (const QString& line : lines)
+            QVERIFY2(DisplayWidth::of(line) <= columns, qPrintable(line));
+    }
+
+    // Without a cached catalog a read scans this machine first and saves what the window reads;
+    // the library file is never written by a read.
+    void readWithoutCatalogScansFirst() {
+        QDir(dataFolder()).removeRecursively();
+        const Result result = run({u"list"_s, u"--names"_s});
+        QCOMPARE(result.status, 0);
+        QVERIFY(result.err.contains(u"先扫描"_s));
+        const ScanResult saved = CatalogPersistence::load<ScanResult>(catalogFile());
+        QCOMPARE(result.out.split(u'\n', Qt::SkipEmptyParts).size(), saved.commands.size());
+        QVERIFY(!QFile::exists(libraryFile()));
+
+        const Result scan = run({u"scan"_s});
+        QCOMPARE(scan.status, 0);
+        QVERIFY(scan.out.contains(u"个目录"_s));
+        QVERIFY(!QFile::exists(libraryFile()));
+    }
+
+    void completion_data() {
+        QTest::addColumn<QString>("line"); // the words typed so far, the last one being completed
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("subcommand") << u"toolgrove se"_s << QStringList{u"search"_s};
+        QTest::newRow("command name") << u"toolgrove what c"_s << QStringList{u"cd"_s, u"curl"_s};
+        QTest::newRow("second command name") << u"toolgrove what ls z"_s << QStringList{u"zstd"_s};
+        QTest::newRow("category") << u"toolgrove list --category me"_s << QStringList{u"media"_s};
+        QTest::newRow("option") << u"toolgrove what --l"_s << QStringList{u"--long"_s};
+    }
+
+    void completion() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, expected);
+        const Result script = run({u"completion"_s, u"bash"_s});
+        QCOMPARE(script.status, 0);
+        const QString file = m_home.filePath(u"toolgrove.bash"_s);
+        CatalogPersistence::writeAtomically(file, script.out.toUtf8());
+
+        const QString driver = u"source \"$1\"; read -ra COMP_WORDS <<< \"$2\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                               "_toolgrove; printf '%s\\n' \"${COMPREPLY[@]}\""_s;
+        QProcess bash;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_DATA_HOME"_s, m_home.path());
+        environment.insert(u"PATH"_s, QFileInfo(binary).absolutePath() + u':' + environment.value(u"PATH"_s));
+        bash.setProcessEnvironment(environment);
+        bash.start(u"bash"_s, {u"-c"_s, driver, u"bash"_s, file, line});
+        QVERIFY(bash.waitForFinished(30'000));
+        QCOMPARE(bash.exitCode(), 0);
+        QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        offered.sort(); // the shell sorts what it shows
+        QCOMPARE(offered, expected);
+    }
+
+    void completionScriptsParse_data() {
+        QTest::addColumn<QString>("shell");
+        QTest::newRow("bash") << u"bash"_s;
+        QTest::newRow("zsh") << u"zsh"_s;
+    }
+
+    void completionScriptsParse() {
+        QFETCH(QString, shell);
+        const Result script = run({u"completion"_s, shell});
+        QCOMPARE(script.status, 0);
+        QProcess check;
+        check.start(shell, {u"-n"_s});
+        QVERIFY2(check.waitForStarted(), qPrintable(shell + u" is not installed"_s));
+        check.write(script.out.toUtf8());
+        check.closeWriteChannel();
+        QVERIFY(check.waitForFinished(30'000));
+        QCOMPARE(QString::fromUtf8(check.readAllStandardError()), QString());
+        QCOMPARE(check.exitCode(), 0);
+    }
+
+    void displayWidth_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cells");
+        QTest::newRow("Latin") << u"ls -lah"_s << 7;
+        QTest::newRow("Chinese") << u"文件与目录"_s << 10;
+        QTest::newRow("mixed") << u"Homebrew / 本地"_s << 15;
+        QTest::newRow("ideographic space and punctuation") << u"\u3000，。"_s << 6;
+        QTest::newRow("full-width Latin") << u"ｇｉｔ"_s << 6;
+        QTest::newRow("Hangul") << u"한국어"_s << 6;
+        QTest::newRow("combining accent") << u"e\u0301te\u0301"_s << 3;
+        QTest::newRow("emoji") << u"\U0001F600!"_s << 3;
+        QTest::newRow("emoji presentation selector") << u"\u2764\uFE0F"_s << 2;
+        QTest::newRow("zero-width space") << u"a\u200Bb"_s << 2;
+        QTest::newRow("CJK extension B") << u"\U00020000"_s << 2;
+    }
+
+    void displayWidth() {
+        QFETCH(QString, text);
+        QFETCH(int, cells);
+        QCOMPARE(DisplayWidth::of(text), cells);
+    }
+
+    void fitting_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QString>("clipped");
+        QTest::addColumn<QStringList>("wrapped");
+        QTest::newRow("fits") << u"ls"_s << 4 << u"ls"_s << QStringList{u"ls"_s};
+        QTest::newRow("Chinese cut between characters") << u"文件与目录"_s << 6 << u"文件…"_s
+                                                        << QStringList{u"文件与"_s, u"目录"_s};
+        QTest::newRow("no half of a wide character") << u"文件与目录"_s << 5 << u"文件…"_s
+                                                     << QStringList{u"文件"_s, u"与目"_s, u"录"_s};
+        QTest::newRow("Latin breaks at a blank") << u"list directory contents"_s << 16 << u"list directory …"_s
+                                                 << QStringList{u"list directory"_s, u"contents"_s};
+        QTest::newRow("accent stays on its letter") << u"cafe\u0301 noir"_s << 5 << u"cafe\u0301…"_s
+                                                    << QStringList{u"cafe\u0301"_s, u"noir"_s};
+    }
+
+    void fitting() {
+        QFETCH(QString, text);
+        QFETCH(int, cells);
+        QFETCH(QString, clipped);
+        QFETCH(QStringList, wrapped);
+        QCOMPARE(DisplayWidth::clipped(text, cells), clipped);
+        QCOMPARE(DisplayWidth::wrapped(text, cells), wrapped);
+    }
+
+    // A stored text cannot move the cursor or start an escape sequence in the user's terminal.
+    void controlCharactersAreNotPrinted() {
+        ScanResult catalog = fixtureCatalog();
+        catalog.commands[5].summary = u"列出\n目录\x1b]0;title\x07内容"_s;
+        CatalogPersistence::save(catalog, catalogFile());
+        for (const QStringList& arguments : {QStringList{u"what"_s, u"ls"_s}, QStringList{u"list"_s}}) {
+            const Result result = run(arguments);
+            QVERIFY(!result.out.contains(u'\x1b'));
+            QVERIFY(!result.out.contains(u'\x07'));
+            QVERIFY(result.out.contains(u"列出 目录 ]0;title 内容"_s));
+        }
+    }
+
+    // The lookup that answers `what` without decoding the whole catalog finds exactly what the
+    // decoding finds, also when texts look like JSON.
+    void catalogLookup() {
+        ScanResult catalog = fixtureCatalog();
+        catalog.commands.append(record(u"tricky"_s, u"/usr/bin/tricky"_s, u"仿冒 {\"name\":\"ls\"}, \"} ] \\\" \\\\"_s,
+                                       CommandCategory::text));
+        catalog.commands.append(record(u"名字\"引号"_s, u"/usr/bin/q"_s, u"名字里有引号"_s, CommandCategory::other));
+        catalog.coverage = {DirectoryCoverage{u"/x/\"name\":\"cd\""_s, u"已扫描"_s, 1}};
+        const QByteArray bytes = Json::encode(toJson(catalog));
+
+        for (const CommandRecord& expected : std::as_const(catalog.commands)) {
+            const auto found = CatalogLookup::records(bytes, {expected.name});
+            QVERIFY2(found, qPrintable(expected.name));
+            QCOMPARE(found->size(), 1);
+            QCOMPARE(found->first(), expected);
+        }
+        const auto two = CatalogLookup::records(bytes, {u"zstd"_s, u"7z"_s});
+        QVERIFY(two);
+        QCOMPARE(two->at(0).name, u"zstd"_s);
+        QCOMPARE(two->at(1).name, u"7z"_s);
+        QVERIFY(!CatalogLookup::records(bytes, {u"ls"_s, u"nosuch"_s}));
+        QVERIFY(!CatalogLookup::records(bytes, {u"l"_s}));
+        QVERIFY(!CatalogLookup::records("{\"commands\":[{\"name\":\"ls\",", {u"ls"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"
