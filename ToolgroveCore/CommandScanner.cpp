@@ -134,8 +134,9 @@ QString stopWarning(const ScanLimits& limits) {
            QString::number(static_cast<qint64>(seconds)) + u" 秒。未完成的范围请查看覆盖报告。"_s;
 }
 
-QStringList builtinNames() {
-    const QString output = SafeProcess::output(u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"print -rl -- ${(ok)builtins}"_s}, 2);
+QStringList builtinNames(std::stop_token stop) {
+    const QString output =
+        SafeProcess::output(u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"print -rl -- ${(ok)builtins}"_s}, 2, std::move(stop));
     QStringList names;
     for (const QString& line : splitLines(output)) {
         if (!line.isEmpty())
@@ -149,6 +150,7 @@ struct Folder {
     uid_t user = 0; // the effective user of the scan
     dev_t device = 0;
     bool allowsExecution = false; // known to lie on a mount without "noexec"
+    bool searchable = false;      // the status of its entries can be asked for
 
     static Folder of(int fd) {
         Folder folder;
@@ -159,6 +161,7 @@ struct Folder {
             folder.device = status.st_dev;
             folder.allowsExecution = (volume.f_flag & ST_NOEXEC) == 0;
         }
+        folder.searchable = ::fstatat(fd, ".", &status, 0) == 0;
         return folder;
     }
 };
@@ -206,8 +209,10 @@ public:
             if (name[0] == '.')
                 continue;
 #if defined(_DIRENT_HAVE_D_TYPE) || defined(Q_OS_DARWIN)
-            // Folders, devices, pipes and sockets are what they are, link or not: no status needed.
-            if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_REG && entry->d_type != DT_LNK)
+            // Folders, devices, pipes and sockets are what they are, link or not: no status needed. In
+            // a folder that may be listed but not searched, asking is what finds the permission problem.
+            if (folder.searchable && entry->d_type != DT_UNKNOWN && entry->d_type != DT_REG &&
+                entry->d_type != DT_LNK)
                 continue;
 #endif
             const QByteArrayView bytes(name);
@@ -340,7 +345,7 @@ ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuilt
 
     QSet<QString> builtins;
     if (includeBuiltins && !stop.stop_requested()) {
-        const QStringList names = builtinNames();
+        const QStringList names = builtinNames(stop);
         builtins = QSet<QString>(names.begin(), names.end());
     }
 

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 DescriptionError DescriptionError::tooLarge() {
@@ -48,30 +50,91 @@ template <> DescriptionPackage fromJson<DescriptionPackage>(const QJsonObject& o
 
 namespace {
 
+bool isValidName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\n') &&
+           Text::graphemeCount(name) <= DescriptionPackage::maxNameLength;
+}
+
+bool isValidSummary(const QString& summary) {
+    return Text::graphemeCount(summary) <= DescriptionPackage::maxSummaryLength;
+}
+
 bool isValid(const QString& name, const DescriptionEntry& entry) {
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\n'))
-        return false;
-    if (Text::graphemeCount(name) > DescriptionPackage::maxNameLength)
-        return false;
-    return !entry.summary || Text::graphemeCount(*entry.summary) <= DescriptionPackage::maxSummaryLength;
+    return isValidName(name) && (!entry.summary || isValidSummary(*entry.summary));
+}
+
+QByteArray encode(const DescriptionPackage& package) {
+    return Json::encodeIndented(toJson(package));
+}
+
+// Leaves out the largest entries until the encoded package fits the import's size limit.
+QByteArray encodeWithinLimit(DescriptionPackage& package, qsizetype& leftOut) {
+    QByteArray bytes = encode(package);
+    if (bytes.size() <= DescriptionPackage::maxBytes)
+        return bytes;
+    // What each entry adds to the package: its own one-entry package less the empty one.
+    const qsizetype emptySize = encode(DescriptionPackage()).size();
+    QList<std::pair<qsizetype, QString>> sizes;
+    for (auto it = package.commands.cbegin(); it != package.commands.cend(); ++it) {
+        DescriptionPackage single;
+        single.commands.insert(it.key(), *it);
+        sizes.append({encode(single).size() - emptySize, it.key()});
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    qsizetype next = 0;
+    while (bytes.size() > DescriptionPackage::maxBytes && next < sizes.size()) {
+        // Drop enough at once to fit by the estimate, then encode again to be exact.
+        qsizetype excess = bytes.size() - DescriptionPackage::maxBytes;
+        do {
+            excess -= sizes[next].first;
+            package.commands.remove(sizes[next].second);
+            ++leftOut;
+            ++next;
+        } while (excess > 0 && next < sizes.size());
+        bytes = encode(package);
+    }
+    return bytes;
 }
 
 } // namespace
 
-QByteArray LibraryState::exportDescriptions() const {
+QString DescriptionExport::notice() const {
+    QStringList parts;
+    if (invalidNames > 0)
+        parts.append(u"%1 条说明的命令名无法导入（为空、含有 “/” 或换行，或超过 255 个字），未导出"_s.arg(invalidNames));
+    if (longNotes > 0)
+        parts.append(u"%1 条说明超过 2,000 字，未导出"_s.arg(longNotes));
+    if (overSize > 0)
+        parts.append(u"为使说明库不超过 5 MB，另有 %1 条说明未导出"_s.arg(overSize));
+    return parts.isEmpty() ? QString() : parts.join(u'；') + u'。';
+}
+
+DescriptionExport LibraryState::exportDescriptions() const {
     QSet<QString> names(notes.keyBegin(), notes.keyEnd());
     for (auto it = categories.keyBegin(); it != categories.keyEnd(); ++it)
         names.insert(*it);
+    DescriptionExport result;
     DescriptionPackage package;
     for (const QString& name : names) {
+        // Only what the import takes back: one refused entry would refuse the whole package.
+        if (!isValidName(name)) {
+            ++result.invalidNames;
+            continue;
+        }
         DescriptionEntry entry;
-        if (const auto note = notes.constFind(name); note != notes.constEnd())
-            entry.summary = *note;
+        if (const auto note = notes.constFind(name); note != notes.constEnd()) {
+            if (isValidSummary(*note))
+                entry.summary = *note;
+            else
+                ++result.longNotes;
+        }
         if (const auto category = categories.constFind(name); category != categories.constEnd())
             entry.category = *category;
-        package.commands.insert(name, entry);
+        if (entry.summary || entry.category)
+            package.commands.insert(name, entry);
     }
-    return Json::encodeIndented(toJson(package));
+    result.bytes = encodeWithinLimit(package, result.overSize);
+    return result;
 }
 
 void LibraryState::importDescriptions(const QByteArray& data) {

@@ -29,6 +29,17 @@ struct DescriptionPackage {
     QMap<QString, DescriptionEntry> commands;
 };
 
+// A package ready to be written, and what was left out of it so that the import takes it back whole.
+struct DescriptionExport {
+    QByteArray bytes;
+    qsizetype invalidNames = 0; // entries whose command name the import refuses
+    qsizetype longNotes = 0;    // notes over the summary limit (a category override of the name still goes)
+    qsizetype overSize = 0;     // entries left out, largest first, to stay within the package size limit
+
+    // Empty when nothing was left out; otherwise how many descriptions were left out and why.
+    QString notice() const;
+};
+
 // A package that was read but refused; the message is exactly what the user is shown.
 class DescriptionError : public CoreError {
 public:

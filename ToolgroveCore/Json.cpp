@@ -40,6 +40,46 @@ QByteArray encodeWith(const QJsonObject& object, QJsonDocument::JsonFormat forma
     return bytes;
 }
 
+// Qt's parse error texts are English; the user reads these.
+QString parseProblem(QJsonParseError::ParseError error) {
+    switch (error) {
+    case QJsonParseError::UnterminatedObject:
+        return u"对象没有正确结束"_s;
+    case QJsonParseError::MissingNameSeparator:
+        return u"键后缺少冒号"_s;
+    case QJsonParseError::UnterminatedArray:
+        return u"数组没有正确结束"_s;
+    case QJsonParseError::MissingValueSeparator:
+        return u"值之间缺少逗号"_s;
+    case QJsonParseError::IllegalValue:
+        return u"含有无效的值"_s;
+    case QJsonParseError::TerminationByNumber:
+        return u"数据在数字处意外结束"_s;
+    case QJsonParseError::IllegalNumber:
+        return u"数字格式无效"_s;
+    case QJsonParseError::IllegalEscapeSequence:
+        return u"含有无效的转义序列"_s;
+    case QJsonParseError::IllegalUTF8String:
+        return u"文本不是有效的 UTF-8"_s;
+    case QJsonParseError::UnterminatedString:
+        return u"字符串缺少结束引号"_s;
+    case QJsonParseError::MissingObject:
+        return u"缺少对象"_s;
+    case QJsonParseError::DeepNesting:
+        return u"嵌套层级过深"_s;
+    case QJsonParseError::DocumentTooLarge:
+        return u"数据过大"_s;
+    case QJsonParseError::GarbageAtEnd:
+        return u"数据末尾有多余内容"_s;
+    default:
+        return u"格式错误"_s;
+    }
+}
+
+// The range of dates the program reads: the years 1 to 9999, in seconds since 1970.
+constexpr double earliestUnixSeconds = -62135596800.0;
+constexpr double latestUnixSeconds = 253402300799.0;
+
 } // namespace
 
 QByteArray encode(const QJsonObject& object) {
@@ -53,8 +93,10 @@ QByteArray encodeIndented(const QJsonObject& object) {
 QJsonObject parseObject(const QByteArray& bytes) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError && bytes.trimmed().isEmpty())
+        throw CoreError(u"数据为空，不是有效的 JSON。"_s);
     if (error.error != QJsonParseError::NoError)
-        throw CoreError(u"数据不是有效的 JSON（第 %1 字节附近：%2）。"_s.arg(error.offset).arg(error.errorString()));
+        throw CoreError(u"数据不是有效的 JSON（第 %1 字节附近：%2）。"_s.arg(error.offset).arg(parseProblem(error.error)));
     if (!document.isObject())
         throw CoreError(u"数据格式不正确：顶层应为 JSON 对象。"_s);
     return document.object();
@@ -65,8 +107,19 @@ double fromDate(const QDateTime& date) {
 }
 
 QDateTime toDate(double secondsSinceReferenceDate) {
-    const double msecs = std::round((secondsSinceReferenceDate + referenceDateOffset) * 1000.0);
+    const double unixSeconds = secondsSinceReferenceDate + referenceDateOffset;
+    // Tested before the conversion to an integer, which is undefined for numbers out of its range.
+    if (!(unixSeconds >= earliestUnixSeconds && unixSeconds <= latestUnixSeconds))
+        return {};
+    const double msecs = std::round(unixSeconds * 1000.0);
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs), QTimeZone::utc());
+}
+
+QDateTime requireDate(const QJsonObject& object, const QString& key) {
+    const QDateTime date = toDate(requireDouble(object, key));
+    if (!date.isValid())
+        throw CoreError(u"键 “%1” 的时间超出可表示的范围。"_s.arg(key));
+    return date;
 }
 
 void throwWrongType(const QString& key) {

@@ -27,6 +27,7 @@ QByteArray encodeIndented(const QJsonObject& object);
 QJsonObject parseObject(const QByteArray& bytes);
 
 double fromDate(const QDateTime& date);
+// An invalid QDateTime for a number outside the years 1 to 9999 (or not finite).
 QDateTime toDate(double secondsSinceReferenceDate);
 
 // Strict readers: a missing key or a wrong type throws CoreError naming the key.
@@ -35,6 +36,8 @@ QString requireString(const QJsonObject& object, const QString& key);
 bool requireBool(const QJsonObject& object, const QString& key);
 double requireDouble(const QJsonObject& object, const QString& key);
 qint64 requireInteger(const QJsonObject& object, const QString& key);
+// A point in time in seconds since 2001; a number outside the years 1 to 9999 throws.
+QDateTime requireDate(const QJsonObject& object, const QString& key);
 QJsonArray requireArray(const QJsonObject& object, const QString& key);
 QJsonObject requireObject(const QJsonObject& object, const QString& key);
 QStringList requireStringList(const QJsonObject& object, const QString& key);

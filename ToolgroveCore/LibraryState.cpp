@@ -49,13 +49,29 @@ QJsonObject toJson(const CommandGroup& group) {
     };
 }
 
+// Exactly the 36-character form 8-4-4-4-12 of hexadecimal digits. QUuid alone cannot tell: it also
+// takes braces, and it answers a malformed text with the nil UUID, which is itself a valid id.
+bool isUuidText(const QString& text) {
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 CommandGroup groupFromJson(const QJsonValue& value) {
     const QJsonObject object = Json::asObject(value, u"groups"_s);
     const QString idText = Json::requireString(object, u"id"_s);
-    const QUuid id = QUuid::fromString(idText);
-    // QUuid also accepts braces; a stored id is exactly the 36-character form.
-    if (id.isNull() || idText.size() != 36)
+    if (!isUuidText(idText))
         throw CoreError(u"分组标识 “%1” 不是有效的 UUID。"_s.arg(idText));
+    const QUuid id = QUuid::fromString(idText);
     const QStringList members = Json::requireStringList(object, u"members"_s);
     return CommandGroup{id, Json::requireString(object, u"name"_s), QSet<QString>(members.begin(), members.end())};
 }

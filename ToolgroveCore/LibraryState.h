@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUuid>
 
+struct DescriptionExport;
+
 // One named group of commands (the interface calls it a toolbox). Names need not be unique.
 struct CommandGroup {
     QUuid id;
@@ -37,8 +39,9 @@ struct LibraryState {
     // A name that trims to nothing keeps the old name.
     void renameGroup(const QUuid& id, const QString& name);
 
-    // The user's notes and category overrides as a description package (indented, keys sorted).
-    QByteArray exportDescriptions() const;
+    // The user's notes and category overrides as a description package (indented, keys sorted),
+    // holding only what importDescriptions() accepts.
+    DescriptionExport exportDescriptions() const;
     // Validates the whole package, then merges it; on any failure throws and changes nothing.
     void importDescriptions(const QByteArray& data);
 };

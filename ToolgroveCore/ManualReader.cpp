@@ -6,7 +6,9 @@
 #include "Text.h"
 #include "UnixHandles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -28,7 +30,6 @@ namespace ManualReader {
 namespace {
 
 constexpr qsizetype maxRoots = 132;
-constexpr qint64 maxIndexEntries = 10'000;
 constexpr auto maxIndexTime = std::chrono::seconds(2);
 constexpr qsizetype summaryBytes = 8192;
 constexpr qsizetype maxSummaryLength = 240;
@@ -53,6 +54,44 @@ QString derivedRoot(const QString& directory) {
     if (parent.isEmpty())
         return slash < 0 ? u"share/man"_s : u"/share/man"_s;
     return parent.toString() + u"/share/man"_s;
+}
+
+// The names a page file documents. `shortName` is the part before the first "." and section digit
+// ("python3" for "python3.11.1.gz"; the whole name when there is none). `full` drops only the
+// section extension with its letters and the compression suffix ("python3.11"); it is the short
+// name when the file name has no such ending.
+struct PageNames {
+    QString shortName;
+    QString full;
+};
+
+PageNames pageNames(const QString& fileName, char16_t section) {
+    const char16_t extension[] = {u'.', section};
+    const qsizetype cut = fileName.indexOf(QStringView(extension, 2));
+    PageNames names;
+    names.shortName = cut < 0 ? fileName : fileName.left(cut);
+    QStringView name(fileName);
+    for (const QStringView compression : {u".gz", u".bz2", u".xz", u".zst", u".lzma", u".lz", u".Z"}) {
+        if (name.endsWith(compression)) {
+            name.chop(compression.size());
+            break;
+        }
+    }
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool sectionExtension =
+        dot > 0 && dot + 1 < name.size() && name[dot + 1] == section &&
+        std::all_of(name.begin() + dot + 1, name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    names.full = sectionExtension ? name.first(dot).toString() : names.shortName;
+    return names;
+}
+
+// Files `path` under `name`: the first page found stays, unless it is compressed and this one is not.
+void fileUnder(QHash<QString, QString>& index, const QString& name, const QString& path) {
+    const auto stored = index.find(name);
+    if (stored == index.end())
+        index.insert(name, path);
+    else if (stored->endsWith(u".gz"_s) && !path.endsWith(u".gz"_s))
+        *stored = path;
 }
 
 // A page opened for reading. Never waits: a pipe or a terminal in a manual folder opens at once and
@@ -271,7 +310,8 @@ QHash<QString, QString> index(const QStringList& directories, std::stop_token st
     return indexFromRoots(directories, standardRoots(), std::move(stop));
 }
 
-QHash<QString, QString> indexFromRoots(const QStringList& directories, const QStringList& roots, std::stop_token stop) {
+QHash<QString, QString> indexFromRoots(const QStringList& directories, const QStringList& roots, std::stop_token stop,
+                                       qint64 maxEntries) {
     QStringList rootList = roots;
     for (const QString& directory : directories) {
         if (rootList.size() >= maxRoots)
@@ -283,44 +323,50 @@ QHash<QString, QString> indexFromRoots(const QStringList& directories, const QSt
     const auto start = Clock::now();
     qint64 entries = 0;
     QHash<QString, QString> result;
+    // Pages filed under the short form of a versioned name ("python3" for "python3.11.1.gz"); each
+    // counts only where no page has that name of its own.
+    QHash<QString, QString> shortNames;
     QSet<QString> visited;
-    for (const QString& root : std::as_const(rootList)) {
-        if (visited.contains(root))
-            continue;
-        visited.insert(root);
-        const QByteArray nativeRoot = QFile::encodeName(root);
-        struct stat status {};
-        if (::stat(nativeRoot.constData(), &status) != 0 || !LocalVolume::isLocal(nativeRoot))
-            continue;
-        for (const char16_t section : sections) {
-            const QString folder = root + u"/man"_s + QChar(section);
-            const DirectoryHandle handle(QFile::encodeName(folder));
-            if (!handle.get())
+    const auto readRoots = [&] {
+        for (const QString& root : std::as_const(rootList)) {
+            if (visited.contains(root))
                 continue;
-            const QString suffix = QString(u'.') + QChar(section);
-            const QString prefix = folder + u'/';
-            while (const dirent* entry = ::readdir(handle.get())) {
-                if (entries >= maxIndexEntries)
-                    return result;
-                ++entries;
-                if (Clock::now() - start > maxIndexTime || stop.stop_requested())
-                    return result;
-                const char* name = entry->d_name;
-                if (name[0] == '.')
+            visited.insert(root);
+            const QByteArray nativeRoot = QFile::encodeName(root);
+            struct stat status {};
+            if (::stat(nativeRoot.constData(), &status) != 0 || !LocalVolume::isLocal(nativeRoot))
+                continue;
+            for (const char16_t section : sections) {
+                const QString folder = root + u"/man"_s + QChar(section);
+                const DirectoryHandle handle(QFile::encodeName(folder));
+                if (!handle.get())
                     continue;
-                // A name that is not UTF-8 has no path text that would open the page again.
-                const auto fileName = Text::decodeUtf8(QByteArrayView(name));
-                if (!fileName)
-                    continue;
-                const qsizetype cut = fileName->indexOf(suffix);
-                const QString command = cut < 0 ? *fileName : fileName->left(cut);
-                auto stored = result.find(command);
-                if (stored == result.end())
-                    result.insert(command, prefix + *fileName);
-                else if (stored->endsWith(u".gz"_s) && !fileName->endsWith(u".gz"_s))
-                    *stored = prefix + *fileName;
+                const QString prefix = folder + u'/';
+                while (const dirent* entry = ::readdir(handle.get())) {
+                    if (entries >= maxEntries)
+                        return;
+                    ++entries;
+                    if (Clock::now() - start > maxIndexTime || stop.stop_requested())
+                        return;
+                    const char* name = entry->d_name;
+                    if (name[0] == '.')
+                        continue;
+                    // A name that is not UTF-8 has no path text that would open the page again.
+                    const auto fileName = Text::decodeUtf8(QByteArrayView(name));
+                    if (!fileName)
+                        continue;
+                    const PageNames names = pageNames(*fileName, section);
+                    fileUnder(result, names.full, prefix + *fileName);
+                    if (names.shortName != names.full)
+                        fileUnder(shortNames, names.shortName, prefix + *fileName);
+                }
             }
         }
+    };
+    readRoots();
+    for (auto it = shortNames.cbegin(); it != shortNames.cend(); ++it) {
+        if (!result.contains(it.key()))
+            result.insert(it.key(), it.value());
     }
     return result;
 }
@@ -347,9 +393,16 @@ std::optional<QString> summary(const QString& path, const QString& name) {
     return summaryOfText(text);
 }
 
-QString document(const QString& path) {
+QString document(const QString& path, std::stop_token stop) {
     static const QRegularExpression overstrike(u"[^\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]\\x{08}"_s);
-    QString text = SafeProcess::output(u"/usr/bin/mandoc"_s, {u"-T"_s, u"utf8"_s, path}, 4);
+    // A page that only points to another (".so man1/systemd.1") names it from the manual root, so
+    // the formatter runs there: "/usr/share/man" for "/usr/share/man/man1/x.1.gz".
+    const QFileInfo page(path);
+    const QDir folder = page.absoluteDir();
+    const QString root =
+        folder.dirName().startsWith(u"man"_s) ? QFileInfo(folder.absolutePath()).absolutePath() : folder.absolutePath();
+    QString text =
+        SafeProcess::output(u"/usr/bin/mandoc"_s, {u"-T"_s, u"utf8"_s, page.absoluteFilePath()}, 4, std::move(stop), root);
     if (text.contains(u'\b'))
         text.remove(overstrike);
     if (text.isEmpty())

@@ -31,12 +31,9 @@ namespace SafeProcess {
 
 namespace {
 
-struct RemoveOnExit {
-    QByteArray path;
-    ~RemoveOnExit() { ::unlink(path.constData()); }
-};
-
-// Waits for the child to end until `deadline`; true when it ended (it is then reaped).
+// Watches the child until it ends. The ended child is left unreaped (a zombie) until reap(): its
+// process id, and with it the id of its process group, cannot be given to another process before
+// the group has been ended.
 class ChildWatch {
 public:
     explicit ChildWatch(pid_t pid) : m_pid(pid) {
@@ -45,38 +42,42 @@ public:
 #endif
     }
 
-    bool waitUntil(Clock::time_point deadline) {
+    // True when the child ended before `deadline`; false at the deadline or once `stop` is requested.
+    bool waitUntil(Clock::time_point deadline, const std::stop_token& stop) {
+        // A stop is looked for at this interval; without a possible stop only the end wakes us.
+        const auto stopInterval = std::chrono::milliseconds(stop.stop_possible() ? 20 : 60'000);
         for (;;) {
-            if (reap(WNOHANG))
+            if (hasEnded())
                 return true;
+            if (stop.stop_requested())
+                return false;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0)
                 return false;
+            const auto slice = std::min<std::chrono::milliseconds>(left + std::chrono::milliseconds(1), stopInterval);
             if (m_pidfd.get() >= 0) {
                 pollfd entry{m_pidfd.get(), POLLIN, 0};
-                ::poll(&entry, 1, static_cast<int>(std::min<qint64>(left.count() + 1, 60'000)));
+                ::poll(&entry, 1, static_cast<int>(slice.count()));
             } else {
                 // No process descriptor on this system: look again shortly.
-                std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(2)));
+                std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(slice, std::chrono::milliseconds(2)));
             }
         }
     }
 
-    void reapBlocking() {
-        reap(0);
+    void reap() {
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
 
 private:
-    bool reap(int options) {
-        int status = 0;
+    bool hasEnded() const {
         for (;;) {
-            const pid_t result = ::waitpid(m_pid, &status, options);
-            if (result == m_pid)
-                return true;
-            if (result < 0 && errno == EINTR)
-                continue;
-            // ECHILD: already reaped by someone else; nothing is left to wait for.
-            return result < 0;
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+                return info.si_pid == m_pid;
+            if (errno != EINTR)
+                return true; // ECHILD: nothing is left to wait for
         }
     }
 
@@ -90,7 +91,8 @@ void signalChild(pid_t pid, int signal) {
     ::kill(pid, signal);
 }
 
-pid_t spawn(const QByteArray& executable, const QStringList& arguments, int stdoutFd) {
+pid_t spawn(const QByteArray& executable, const QStringList& arguments, int stdoutFd,
+            const QByteArray& workingDirectory) {
     std::vector<QByteArray> storage;
     storage.reserve(arguments.size() + 1);
     storage.push_back(executable);
@@ -105,6 +107,14 @@ pid_t spawn(const QByteArray& executable, const QStringList& arguments, int stdo
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!workingDirectory.isEmpty()) {
+#if (defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))) || defined(Q_OS_MACOS)
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.constData());
+#else
+        posix_spawn_file_actions_destroy(&actions);
+        return -1; // no way to start it where it must run
+#endif
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
@@ -132,15 +142,13 @@ pid_t spawn(const QByteArray& executable, const QStringList& arguments, int stdo
     return failed == 0 ? pid : -1;
 }
 
-QByteArray readCapped(const QByteArray& path) {
-    FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+// At most maxOutputBytes from the start of the output file.
+QByteArray readCapped(int fd) {
     QByteArray bytes;
-    if (file.get() < 0)
-        return bytes;
     bytes.resize(maxOutputBytes);
     qsizetype filled = 0;
     while (filled < maxOutputBytes) {
-        const ssize_t count = ::read(file.get(), bytes.data() + filled, maxOutputBytes - filled);
+        const ssize_t count = ::pread(fd, bytes.data() + filled, static_cast<size_t>(maxOutputBytes - filled), filled);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -159,33 +167,40 @@ bool isAllowed(const QString& executable) {
     return executable == u"/bin/zsh"_s || executable == u"/usr/bin/mandoc"_s || executable == u"/usr/bin/gzip"_s;
 }
 
-QString output(const QString& executable, const QStringList& arguments, double timeoutSeconds) {
-    if (!isAllowed(executable))
+QString output(const QString& executable, const QStringList& arguments, double timeoutSeconds, std::stop_token stop,
+               const QString& workingDirectory) {
+    if (!isAllowed(executable) || stop.stop_requested())
         return {};
 
+    // The output file has no name once it is open: whatever happens to this process from here on,
+    // no "grove-" file is left behind.
     const QString name = u"grove-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const RemoveOnExit temporary{QFile::encodeName(QDir(QDir::tempPath()).filePath(name))};
-    FileDescriptor sink(::open(temporary.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const QByteArray path = QFile::encodeName(QDir(QDir::tempPath()).filePath(name));
+    const FileDescriptor sink(::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (sink.get() < 0)
         return {};
+    ::unlink(path.constData());
 
     const auto start = Clock::now();
-    const pid_t pid = spawn(QFile::encodeName(executable), arguments, sink.get());
+    const pid_t pid = spawn(QFile::encodeName(executable), arguments, sink.get(), QFile::encodeName(workingDirectory));
     if (pid < 0)
         return {};
 
     ChildWatch child(pid);
     const auto timeout = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeoutSeconds));
-    if (!child.waitUntil(start + timeout)) {
+    const bool ended = child.waitUntil(start + timeout, stop);
+    if (!ended) {
         signalChild(pid, SIGTERM);
         const auto grace = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(killGraceSeconds));
-        if (!child.waitUntil(Clock::now() + grace)) {
-            signalChild(pid, SIGKILL);
-            child.reapBlocking();
-        }
-        return {};
+        child.waitUntil(Clock::now() + grace, {});
     }
-    return Text::decodeUtf8(readCapped(temporary.path)).value_or(QString());
+    // Whatever is left of the group ends now: helpers that ignored TERM, or that the child left
+    // running behind it. The child itself is still unreaped, so its group id names no other group.
+    signalChild(pid, SIGKILL);
+    child.reap();
+    if (!ended)
+        return {}; // output of a run that overran its time-out or was stopped is discarded
+    return Text::decodeUtf8(readCapped(sink.get())).value_or(QString());
 }
 
 } // namespace SafeProcess

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <stop_token>
+
 // The only code that starts another program. Only the allow-listed auxiliary programs run, by
 // absolute path with an argument vector (no shell), bounded by a time-out.
 namespace SafeProcess {
@@ -14,8 +16,12 @@ inline constexpr double killGraceSeconds = 0.2;
 bool isAllowed(const QString& executable);
 
 // The program's standard output as UTF-8 text, or the empty text when the program is not allowed,
-// cannot start, overruns `timeoutSeconds` or prints something that is not valid UTF-8 within the
-// first maxOutputBytes. The exit status is not examined. Blocks; never call it on the GUI thread.
-QString output(const QString& executable, const QStringList& arguments, double timeoutSeconds);
+// cannot start, overruns `timeoutSeconds`, is stopped through `stop` or prints something that is not
+// valid UTF-8 within the first maxOutputBytes. The exit status is not examined. The program runs in
+// `workingDirectory` when one is given, else in ours. It gets a process group of its own, and the
+// whole group is ended before the call returns, so no helper it started outlives the call. Blocks;
+// never call it on the GUI thread.
+QString output(const QString& executable, const QStringList& arguments, double timeoutSeconds,
+               std::stop_token stop = {}, const QString& workingDirectory = {});
 
 } // namespace SafeProcess

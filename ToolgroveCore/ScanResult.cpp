@@ -33,7 +33,7 @@ template <> ScanResult fromJson<ScanResult>(const QJsonObject& object) {
     result.warnings = Json::requireStringList(object, u"warnings"_s);
     result.directoryCount = Json::requireInteger(object, u"directoryCount"_s);
     result.elapsed = Json::requireDouble(object, u"elapsed"_s);
-    result.scannedAt = Json::toDate(Json::requireDouble(object, u"scannedAt"_s));
+    result.scannedAt = Json::requireDate(object, u"scannedAt"_s);
     for (const QJsonValue& value : Json::requireArray(object, u"coverage"_s)) {
         const QJsonObject entry = Json::asObject(value, u"coverage"_s);
         result.coverage.append(DirectoryCoverage{Json::requireString(entry, u"path"_s),

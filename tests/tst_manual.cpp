@@ -212,9 +212,24 @@ private slots:
                                          << QStringList{u"a"_s} << QStringList{}
                                          << Index{{u"ls"_s, u"a/man1/ls.1.gz"_s},
                                                   {u"openssl-req"_s, u"a/man1/openssl-req.1ssl"_s},
+                                                  {u"python3.12"_s, u"a/man1/python3.12.1"_s},
                                                   {u"python3"_s, u"a/man1/python3.12.1"_s},
                                                   {u"README"_s, u"a/man1/README"_s},
                                                   {u"ls.1"_s, u"a/man8/ls.1"_s}};
+        // A versioned page is found under the installed command's full name; the short name takes it
+        // only while no page of that name exists, wherever that page lies.
+        QTest::newRow("versioned page names")
+            << Files{u"a/man1/python3.11.1.gz"_s, u"a/man1/perl5.36-x86_64-linux-gnu.1.gz"_s,
+                     u"a/man1/foo.1.txt"_s}
+            << QStringList{u"a"_s} << QStringList{}
+            << Index{{u"python3.11"_s, u"a/man1/python3.11.1.gz"_s},
+                     {u"python3"_s, u"a/man1/python3.11.1.gz"_s},
+                     {u"perl5.36-x86_64-linux-gnu"_s, u"a/man1/perl5.36-x86_64-linux-gnu.1.gz"_s},
+                     {u"foo"_s, u"a/man1/foo.1.txt"_s}};
+        QTest::newRow("a short name's own page wins, also from a later root")
+            << Files{u"a/man1/python3.11.1.gz"_s, u"b/man1/python3.1.gz"_s}
+            << QStringList{u"a"_s, u"b"_s} << QStringList{}
+            << Index{{u"python3.11"_s, u"a/man1/python3.11.1.gz"_s}, {u"python3"_s, u"b/man1/python3.1.gz"_s}};
         QTest::newRow("plain page displaces an earlier gzip page")
             << Files{u"a/man1/ls.1.gz"_s, u"b/man1/ls.1"_s} << QStringList{u"a"_s, u"b"_s} << QStringList{}
             << Index{{u"ls"_s, u"b/man1/ls.1"_s}};
@@ -248,13 +263,22 @@ private slots:
     }
 
     void entryLimitCountsDotEntries() {
-        // 10,050 pages: the limit of 10,000 entries includes "." and "..".
+        // 10,050 pages: a limit of 10,000 entries includes "." and "..".
         for (int i = 0; i < 10'050; ++i)
             write(u"a/man1/p%1.1"_s.arg(i));
         write(u"b/man1/after.1"_s);
-        const Index found = ManualReader::indexFromRoots({}, absolute({u"a"_s, u"b"_s}), {});
+        const Index found = ManualReader::indexFromRoots({}, absolute({u"a"_s, u"b"_s}), {}, 10'000);
         QCOMPARE(found.size(), 9'998);
         QVERIFY(!found.contains(u"after"_s));
+
+#ifndef Q_OS_MACOS
+        // A Linux machine's section 1 alone can hold more pages than that: every page is found, and
+        // so are the pages of later sections and roots.
+        write(u"a/man8/ip.8.gz"_s);
+        const Index all = ManualReader::indexFromRoots({}, absolute({u"a"_s, u"b"_s}), {});
+        QCOMPARE(all.size(), 10'052);
+        QVERIFY(all.contains(u"ip"_s) && all.contains(u"after"_s));
+#endif
     }
 
     void repeatedRootIsVisitedOnce() {
@@ -303,6 +327,24 @@ private slots:
         const QString text = ManualReader::document(write(name, gzipped ? gzip(page) : page));
         QVERIFY2(text.contains(u"boldword"_s) && text.contains(u"underlined"_s), qPrintable(text));
         QVERIFY(!text.contains(u'\b'));
+    }
+
+    // A page that only points to another is shown as that page, not as the formatter's pointer text.
+    void pointerPageShowsTheTarget_data() {
+        QTest::addColumn<bool>("gzipped");
+        QTest::newRow("plain") << false;
+        QTest::newRow("gzip") << true;
+    }
+    void pointerPageShowsTheTarget() {
+        QFETCH(bool, gzipped);
+        if (!QFile::exists(u"/usr/bin/mandoc"_s))
+            QSKIP("/usr/bin/mandoc is needed; run scripts/setup.sh");
+        const auto pack = [&](const QByteArray& page) { return gzipped ? gzip(page) : page; };
+        const QString suffix = gzipped ? u".gz"_s : QString();
+        write(u"man/man1/target.1"_s + suffix, pack(".TH TARGET 1\n.SH NAME\ntarget \\- the real page\n"));
+        const QString alias = write(u"man/man8/alias.8"_s + suffix, pack(".so man1/target.1\n"));
+        const QString text = ManualReader::document(alias);
+        QVERIFY2(text.contains(u"the real page"_s), qPrintable(text));
     }
 
     void longDocumentIsCut() {

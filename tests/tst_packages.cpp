@@ -7,6 +7,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+Q_DECLARE_METATYPE(LibraryState)
+
 namespace {
 
 QByteArray package(const QJsonObject& commands, const QJsonValue& version = 1) {
@@ -41,7 +43,9 @@ class PackagesTest : public QObject {
 
 private slots:
     void exportWritesNotesAndOverrides() {
-        const QByteArray bytes = sampleLibrary().exportDescriptions();
+        const DescriptionExport exported = sampleLibrary().exportDescriptions();
+        QCOMPARE(exported.notice(), QString());
+        const QByteArray& bytes = exported.bytes;
         QVERIFY(bytes.contains('\n'));                                         // indented
         QVERIFY(bytes.indexOf("\"commands\"") < bytes.indexOf("\"version\"")); // keys sorted
         const QJsonObject commands = QJsonDocument::fromJson(bytes).object().value(u"commands"_s).toObject();
@@ -50,7 +54,7 @@ private slots:
         QCOMPARE(commands.value(u"ls"_s).toObject(), (QJsonObject{{u"summary"_s, u"列目录"_s}}));
         QCOMPARE(commands.value(u"git"_s).toObject().size(), 2);
 
-        const QJsonObject empty = QJsonDocument::fromJson(LibraryState().exportDescriptions()).object();
+        const QJsonObject empty = QJsonDocument::fromJson(LibraryState().exportDescriptions().bytes).object();
         QCOMPARE(empty, (QJsonObject{{u"version"_s, 1}, {u"commands"_s, QJsonObject()}}));
     }
 
@@ -58,10 +62,88 @@ private slots:
         LibraryState library = sampleLibrary();
         library.notes.insert(u"a/b-not-a-name"_s.replace(u'/', u'-'), u"注意 / 斜线 "_s);
         const LibraryState before = library;
-        library.importDescriptions(library.exportDescriptions());
+        library.importDescriptions(library.exportDescriptions().bytes);
         QCOMPARE(library, before);
-        library.importDescriptions(LibraryState().exportDescriptions());
+        library.importDescriptions(LibraryState().exportDescriptions().bytes);
         QCOMPARE(library, before);
+    }
+
+    // What the import would refuse stays out of the export, and the user is told how much and why:
+    // one such entry would make the whole exported file useless.
+    void exportLeavesOutWhatTheImportRefuses_data() {
+        QTest::addColumn<LibraryState>("library");
+        QTest::addColumn<QStringList>("keptNotes");
+        QTest::addColumn<QStringList>("keptCategories");
+        QTest::addColumn<QString>("notice");
+
+        const QString tooLong = u"长"_s.repeated(2001);
+        LibraryState longNote;
+        longNote.notes = {{u"ls"_s, tooLong}, {u"git"_s, u"版本管理"_s}, {u"jq"_s, tooLong}};
+        longNote.categories = {{u"ls"_s, CommandCategory::files}};
+        QTest::newRow("notes over 2,000 characters; an override still goes")
+            << longNote << QStringList{u"git"_s} << QStringList{u"ls"_s}
+            << u"2 条说明超过 2,000 字，未导出。"_s;
+
+        LibraryState badNames;
+        badNames.notes = {{u"a\nb"_s, u"换行"_s}, {u"bin/ls"_s, u"斜线"_s}, {QString(), u"空名"_s},
+                          {QString(256, u'x'), u"过长"_s}, {u"a\rb"_s, u"回车可以导入"_s}};
+        badNames.categories = {{u"c\nd"_s, CommandCategory::text}};
+        QTest::newRow("names the import refuses")
+            << badNames << QStringList{u"a\rb"_s} << QStringList()
+            << u"5 条说明的命令名无法导入（为空、含有 “/” 或换行，或超过 255 个字），未导出。"_s;
+
+        LibraryState both = longNote;
+        both.notes.insert(u"x/y"_s, u"斜线"_s);
+        QTest::newRow("both reasons")
+            << both << QStringList{u"git"_s} << QStringList{u"ls"_s}
+            << u"1 条说明的命令名无法导入（为空、含有 “/” 或换行，或超过 255 个字），未导出；"
+               u"2 条说明超过 2,000 字，未导出。"_s;
+    }
+    void exportLeavesOutWhatTheImportRefuses() {
+        QFETCH(LibraryState, library);
+        QFETCH(QStringList, keptNotes);
+        QFETCH(QStringList, keptCategories);
+        QFETCH(QString, notice);
+        const DescriptionExport exported = library.exportDescriptions();
+        QCOMPARE(exported.notice(), notice);
+
+        LibraryState imported;
+        imported.importDescriptions(exported.bytes); // throws if anything refused slipped through
+        QStringList notes = imported.notes.keys();
+        notes.sort();
+        QStringList categories = imported.categories.keys();
+        categories.sort();
+        QCOMPARE(notes, keptNotes);
+        QCOMPARE(categories, keptCategories);
+        for (const QString& name : keptNotes)
+            QCOMPARE(imported.notes.value(name), library.notes.value(name));
+    }
+
+    void exportStaysWithinTheSizeLimit() {
+        // 1,600 notes of 1,500 to 2,000 slashes: 2.8 MB of text, 5.6 MB once every slash is written
+        // as "\/".
+        LibraryState library;
+        for (int i = 0; i < 1'600; ++i)
+            library.notes.insert(u"tool%1"_s.arg(i), u"/"_s.repeated(1'500 + i % 500));
+        library.categories.insert(u"jq"_s, CommandCategory::text);
+        const DescriptionExport exported = library.exportDescriptions();
+        QVERIFY(exported.bytes.size() <= DescriptionPackage::maxBytes);
+        QVERIFY(exported.overSize > 0);
+        QCOMPARE(exported.notice(), u"为使说明库不超过 5 MB，另有 %1 条说明未导出。"_s.arg(exported.overSize));
+
+        LibraryState imported;
+        imported.importDescriptions(exported.bytes);
+        QCOMPARE(imported.notes.size() + imported.categories.size() + exported.overSize, 1'601);
+        for (auto it = imported.notes.cbegin(); it != imported.notes.cend(); ++it)
+            QCOMPARE(it.value(), library.notes.value(it.key()));
+        // The largest notes went first: every kept note is at most as long as every dropped one.
+        qsizetype longestKept = 0;
+        for (const QString& note : std::as_const(imported.notes))
+            longestKept = std::max(longestKept, note.size());
+        for (auto it = library.notes.cbegin(); it != library.notes.cend(); ++it) {
+            if (!imported.notes.contains(it.key()))
+                QVERIFY(it.value().size() >= longestKept);
+        }
     }
 
     void importMergesWithoutDeleting() {

@@ -9,8 +9,20 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <QDir>
+#include <QJsonParseError>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,6 +44,27 @@ ScanResult sampleScan() {
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+}
+
+int modeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// The message a failing call throws.
+QString failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    }
+    return u"(no failure)"_s;
 }
 
 } // namespace
@@ -102,6 +135,12 @@ private slots:
                           R"("coverage":[{"path":"/bin","status":"x"}]})");
         QTest::newRow("fractional directory count") << QByteArray(
             R"({"commands":[],"warnings":[],"directoryCount":1.5,"elapsed":0,"scannedAt":0,"coverage":[]})");
+        // Beyond any date: converting such a number to milliseconds overflows.
+        for (const char* seconds : {"1e300", "-1e300", "3e11"}) {
+            QTest::addRow("scannedAt %s", seconds)
+                << QByteArray(R"({"commands":[],"warnings":[],"directoryCount":0,"elapsed":0,"scannedAt":)") +
+                       seconds + R"(,"coverage":[]})";
+        }
     }
     void brokenFilesFail() {
         QFETCH(QByteArray, bytes);
@@ -112,6 +151,154 @@ private slots:
         file.write(bytes);
         file.close();
         QVERIFY_THROWS_EXCEPTION(CoreError, CatalogPersistence::load<ScanResult>(path));
+    }
+
+    void filesThatAreNotRegularAreRefused() {
+        // A pipe without a writer would hold a reader that opened it for good. Should the loader wait,
+        // a writer comes after a generous delay and the test fails.
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(u"library.json"_s);
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        std::atomic<bool> released = false;
+        std::jthread writer([&](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            if (wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; }) || stop.stop_requested())
+                return;
+            released = true;
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const QString pipeFailure = failureOf([&] { CatalogPersistence::load<LibraryState>(pipe); });
+        writer.request_stop();
+        writer.join();
+        QVERIFY(!released);
+        QCOMPARE(pipeFailure, u"无法读取文件 “%1”：不是普通文件（例如管道、套接字或设备）。"_s.arg(pipe));
+
+        QCOMPARE(failureOf([&] { CatalogPersistence::readAll(dir.path()); }),
+                 u"无法读取文件 “%1”：这是一个文件夹，不是文件。"_s.arg(dir.path()));
+    }
+
+    void libraryFileHasASizeLimit() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"library.json"_s);
+        // The largest library that loads, padded with an ignored key; one byte more is refused unread.
+        const auto padded = [](qsizetype size) {
+            const QByteArray head = "{\"favorites\":[\"git\"],\"pad\":\"";
+            return head + QByteArray(size - head.size() - 2, 'x') + "\"}";
+        };
+        writeBytes(path, padded(20'000'000));
+        QCOMPARE(CatalogPersistence::load<LibraryState>(path).favorites, QSet<QString>{u"git"_s});
+        writeBytes(path, padded(20'000'001));
+        QCOMPARE(failureOf([&] { CatalogPersistence::load<LibraryState>(path); }),
+                 u"无法读取文件 “%1”：文件超过 20 MB。"_s.arg(path));
+
+        // A library too large to load again is not written either: the previous file stays.
+        CatalogPersistence::save(LibraryState(), path);
+        const QByteArray before = fileBytes(path);
+        LibraryState large;
+        large.notes.insert(u"git"_s, QString(20'000'000, u'x'));
+        QCOMPARE(failureOf([&] { CatalogPersistence::save(large, path); }),
+                 u"无法写入文件 “%1”：内容超过 20 MB。"_s.arg(path));
+        QCOMPARE(fileBytes(path), before);
+    }
+
+    // Notes are personal: the data folder and its files are the user's alone.
+    void savedFilesArePrivate() {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        const QString path = dir.filePath(u"share/Toolgrove/library.json"_s);
+        CatalogPersistence::save(LibraryState(), path);
+        CatalogPersistence::save(sampleScan(), dir.filePath(u"share/Toolgrove/catalog.json"_s));
+        QCOMPARE(modeOf(dir.filePath(u"share"_s)), 0700);
+        QCOMPARE(modeOf(dir.filePath(u"share/Toolgrove"_s)), 0700);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(modeOf(dir.filePath(u"share/Toolgrove/catalog.json"_s)), 0600);
+        QCOMPARE(modeOf(dir.path()), 0755); // an existing folder keeps its permissions
+
+        // A file another program made readable to all becomes private at the next save.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        CatalogPersistence::save(LibraryState(), path);
+        QCOMPARE(modeOf(path), 0600);
+    }
+
+    void leftoversOfInterruptedSavesAreRemoved() {
+        QTemporaryDir dir;
+        const QStringList leftovers{u"catalog.json.Ab12Cd"_s, u"library.json.zzzzzz"_s};
+        const QStringList kept{u"catalog.json"_s,        u"library.json"_s,         u"catalog.json.bak"_s,
+                               u"catalog.json.Ab12Cd7"_s, u"other.json.Ab12Cd"_s,    u"library.json.Ab-2Cd"_s,
+                               u"library.damaged.json"_s};
+        for (const QString& name : leftovers + kept)
+            writeBytes(dir.filePath(name), "{}");
+        QVERIFY(QDir(dir.path()).mkdir(u"catalog.json.FOLDER"_s));
+
+        CatalogPersistence::removeLeftovers(dir.path(), {u"catalog.json"_s, u"library.json"_s});
+        QStringList expected = kept + QStringList{u"catalog.json.FOLDER"_s};
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), expected);
+    }
+
+    // Every text a user can see names the reason in Chinese, never in the system's or Qt's English.
+    void failuresAreDescribedInChinese_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected"); // %1: the path
+        QTest::newRow("name too long") << u"long name"_s << u"无法写入文件 “%1”：文件名或路径过长。"_s;
+        QTest::newRow("a folder where the file goes") << u"folder"_s << u"无法写入文件 “%1”：这是一个文件夹，不是文件。"_s;
+        QTest::newRow("a file where a folder goes")
+            << u"file in path"_s << u"无法创建文件夹 “%1”：路径中有一项不是文件夹。"_s;
+        QTest::newRow("missing file") << u"missing"_s << u"无法读取文件 “%1”：文件或文件夹不存在。"_s;
+        QTest::newRow("empty file") << u"empty"_s << u"数据为空，不是有效的 JSON。"_s;
+    }
+    void failuresAreDescribedInChinese() {
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QString path;
+        std::function<void()> call;
+        if (fault == u"long name"_s) {
+            path = dir.filePath(QString(300, u'x') + u".json"_s);
+            call = [&] { CatalogPersistence::save(LibraryState(), path); };
+        } else if (fault == u"folder"_s) {
+            path = dir.filePath(u"library.json"_s);
+            QVERIFY(QDir().mkpath(path));
+            call = [&] { CatalogPersistence::save(LibraryState(), path); };
+        } else if (fault == u"file in path"_s) {
+            writeBytes(dir.filePath(u"file"_s), "x");
+            path = dir.filePath(u"file/data"_s);
+            call = [&] { CatalogPersistence::save(LibraryState(), path + u"/library.json"_s); };
+        } else if (fault == u"missing"_s) {
+            path = dir.filePath(u"library.json"_s);
+            call = [&] { CatalogPersistence::load<LibraryState>(path); };
+        } else {
+            path = dir.filePath(u"library.json"_s);
+            writeBytes(path, "\n");
+            call = [&] { CatalogPersistence::load<LibraryState>(path); };
+        }
+        QCOMPARE(failureOf(call), expected.contains(u"%1"_s) ? expected.arg(path) : expected);
+    }
+
+    void parseErrorsAreDescribedInChinese_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("unterminated object") << QByteArray("{\"a\": 1");
+        QTest::newRow("missing colon") << QByteArray("{\"a\" 1}");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("bad literal") << QByteArray("{\"a\": tru}");
+        QTest::newRow("unterminated string") << QByteArray("{\"a\": \"x");
+        QTest::newRow("garbage at the end") << QByteArray("{} x");
+        QTest::newRow("bad UTF-8") << QByteArray("{\"a\": \"\xff\"}");
+    }
+    void parseErrorsAreDescribedInChinese() {
+        QFETCH(QByteArray, bytes);
+        QJsonParseError qtError;
+        QJsonDocument::fromJson(bytes, &qtError);
+        QVERIFY(qtError.error != QJsonParseError::NoError);
+        const QString message = failureOf([&] { Json::parseObject(bytes); });
+        QVERIFY2(message.startsWith(u"数据不是有效的 JSON（第 %1 字节附近："_s.arg(qtError.offset)), qPrintable(message));
+        QVERIFY2(!message.contains(qtError.errorString()), qPrintable(message));
     }
 
     void missingFileFails() {

@@ -8,6 +8,11 @@
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -29,6 +34,18 @@ class SafeProcessTest : public QObject {
     QStringList leftovers() const {
         static const QRegularExpression pattern(u"^grove-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"_s);
         return QDir(m_temp.path()).entryList(QDir::Files | QDir::Hidden).filter(pattern);
+    }
+
+    // Alive and not merely waiting to be reaped by whoever inherited it.
+    static bool isRunning(pid_t pid) {
+        if (::kill(pid, 0) != 0)
+            return false;
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        return close < 0 || line.mid(close + 2, 1) != "Z";
     }
 
     static int openDescriptors() {
@@ -119,6 +136,58 @@ private slots:
         QCOMPARE(zsh(script, 0.5), QString());
         // time-out + grace + a generous margin for a loaded machine
         QVERIFY2(timer.elapsed() < 500 + 200 + 1500, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // A helper the child started that ignores TERM still ends with the call: after a time-out (when the
+    // child itself gives up on TERM at once) and after a normal return alike.
+    void helpersEndWithTheCall_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<double>("timeout");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("time-out") << u"wait"_s << 0.5 << QString();
+        QTest::newRow("normal return") << u"print done"_s << 5.0 << u"done\n"_s;
+    }
+    void helpersEndWithTheCall() {
+        QFETCH(QString, ending);
+        QFETCH(double, timeout);
+        QFETCH(QString, expected);
+        const QString pidFile = m_temp.filePath(u"helper.pid"_s);
+        const QString script =
+            u"( trap '' TERM; while true; do sleep 0.05; done ) & print -r -- $! > '%1'; "_s.arg(pidFile) + ending;
+        QCOMPARE(zsh(script, timeout), expected);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t helper = file.readAll().trimmed().toInt();
+        QVERIFY(helper > 0);
+        QTRY_VERIFY(!isRunning(helper));
+        QFile::remove(pidFile);
+    }
+
+    void stopEndsTheRunAtOnce() {
+        const QString started = m_temp.filePath(u"started"_s);
+        std::stop_source stop;
+        std::jthread stopper([&] {
+            // Stops the run once the program has begun; gives up after a generous while.
+            for (int i = 0; i < 1000 && !QFile::exists(started); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            stop.request_stop();
+        });
+        const QString output = SafeProcess::output(
+            u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"touch '%1'; sleep 5; print finished"_s.arg(started)}, 10, stop.get_token());
+        QCOMPARE(output, QString()); // "finished" had it run to its end
+        QFile::remove(started);
+        QCOMPARE(SafeProcess::output(u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"print x"_s}, 5, stop.get_token()), QString());
+    }
+
+    // The output file is unlinked as soon as it is open, so a caller killed during the run leaves
+    // nothing behind: the program itself finds no such file while it runs.
+    void outputFileHasNoNameDuringTheRun() {
+        QCOMPARE(zsh(u"print -r -- files: $TMPDIR/grove-*(N)"_s, 5), u"files:\n"_s);
+    }
+
+    void runsInTheGivenFolder() {
+        const QString folder = QDir(m_temp.path()).canonicalPath();
+        QCOMPARE(SafeProcess::output(u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"pwd -P"_s}, 5, {}, folder), folder + u'\n');
     }
 
     void childInheritsNoDescriptorOfOurs() {

@@ -350,12 +350,23 @@ private slots:
         QCOMPARE(names(result), mayRun ? QStringList{u"tool"_s} : QStringList());
     }
 
+    void permissionProblems_data() {
+        QTest::addColumn<bool>("folders");
+        QTest::newRow("files") << false;
+        // The listing already tells a folder from a file; the refused status is reported all the same.
+        QTest::newRow("folders") << true;
+    }
     void permissionProblems() {
+        QFETCH(bool, folders);
         if (runningAsRoot())
             QSKIP("permissions do not bind the superuser");
         // Listable but not searchable: every entry's status is refused.
-        for (int i = 0; i < 12; ++i)
-            file(u"locked/t%1"_s.arg(i));
+        for (int i = 0; i < 12; ++i) {
+            if (folders)
+                folder(u"locked/t%1"_s.arg(i));
+            else
+                file(u"locked/t%1"_s.arg(i));
+        }
         folder(u"closed"_s);
         QVERIFY(::chmod(QFile::encodeName(path(u"locked"_s)).constData(), 0644) == 0);
         QVERIFY(::chmod(QFile::encodeName(path(u"closed"_s)).constData(), 0) == 0);

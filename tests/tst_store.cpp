@@ -1,5 +1,6 @@
 #include "CatalogPersistence.h"
 #include "CoreError.h"
+#include "DescriptionPackage.h"
 #include "store/GroveStore.h"
 #include "LibraryState.h"
 #include "store/Panels.h"
@@ -29,6 +30,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -174,7 +177,7 @@ public:
             }
             return result;
         };
-        environment.renderManual = [state = m_state](const QString& path) {
+        environment.renderManual = [state = m_state](const QString& path, std::stop_token) {
             if (path.startsWith(u"/slow/"_s))
                 state->releaseManual.acquire();
             ++state->manualsRendered;
@@ -377,39 +380,90 @@ private slots:
     }
 
     void cacheArrivingAfterAScanIsDropped() {
-#if defined(Q_OS_UNIX)
         Fixture f;
-        QVERIFY(QDir().mkpath(f.root));
-        const QByteArray cachePath = QFile::encodeName(f.file(u"catalog.json"_s));
-        // The cache loader reads this pipe until the test has written the cached catalog into it.
-        // The test holds both ends from the start, as the scan's cache save replaces the name.
-        QCOMPARE(::mkfifo(cachePath.constData(), 0600), 0);
-        const int readEnd = ::open(cachePath.constData(), O_RDONLY | O_NONBLOCK);
-        int writeEnd = ::open(cachePath.constData(), O_WRONLY);
-        const auto closeEnds = qScopeGuard([&] {
-            if (writeEnd >= 0)
-                ::close(writeEnd);
-            ::close(readEnd);
-        });
-        QVERIFY(readEnd >= 0 && writeEnd >= 0);
-        GroveStore& store = f.start();
+        // The cache loader waits until the test lets it return the cached catalog.
+        auto release = std::make_shared<QSemaphore>();
+        GroveStore::Environment environment = f.machine.environment(120ms);
+        environment.loadCatalog = [release](const QString&) {
+            release->acquire();
+            return scanOf({record(u"cd"_s, {}, CommandCategory::shell)}, 7);
+        };
+        f.store = std::make_unique<GroveStore>(&f.panels, f.root, environment);
+        GroveStore& store = *f.store;
         store.rescan(); // the user rescans while the cache still loads
         QTRY_COMPARE(store.progress(), u"42 个目录 · 1.37 秒"_s);
 
         f.machine.hold(true);
-        const QByteArray cached = Json::encode(toJson(scanOf({record(u"cd"_s, {}, CommandCategory::shell)}, 7)));
-        QCOMPARE(::write(writeEnd, cached.constData(), cached.size()), cached.size());
-        ::close(writeEnd);
-        writeEnd = -1;
+        release->release();
         QTRY_COMPARE(f.machine.scanCount(), 2); // the start-up rescan follows the loaded cache
 
         QCOMPARE(names(store.commands()), names(sampleCatalog()));
         QCOMPARE(store.scan()->directoryCount, 42);
         f.machine.releaseScan();
         QVERIFY(f.settle(2));
-#else
-        QSKIP("needs a named pipe");
-#endif
+    }
+
+    void startUpRemovesLeftoversOfInterruptedSaves() {
+        Fixture f;
+        CatalogPersistence::save(sampleLibrary(), f.file(u"library.json"_s));
+        writeFile(f.file(u"library.json.Qx7mZp"_s), "a complete copy the rename never reached");
+        writeFile(f.file(u"catalog.json.a1B2c3"_s), "{");
+        GroveStore& store = f.start();
+        QCOMPARE(store.library(), sampleLibrary());
+        QCOMPARE(QDir(f.root).entryList(QDir::Files), QStringList{u"library.json"_s});
+        QVERIFY(f.settle());
+    }
+
+    // A library file that is not a file at all is reported at once: a pipe would otherwise hold the
+    // start-up forever. Should the store wait, a writer comes after a generous delay and the test
+    // fails.
+    void libraryThatIsNotAFileIsReported_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a pipe") << true << u"不是普通文件（例如管道、套接字或设备）"_s;
+        QTest::newRow("a folder") << false << u"这是一个文件夹，不是文件"_s;
+    }
+    void libraryThatIsNotAFileIsReported() {
+        QFETCH(bool, pipe);
+        QFETCH(QString, reason);
+        Fixture f;
+        const QString path = f.file(u"library.json"_s);
+        QVERIFY(QDir().mkpath(pipe ? f.root : path));
+        std::atomic<bool> released = false;
+        std::optional<std::jthread> writer;
+        if (pipe) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            writer.emplace([&](std::stop_token stop) {
+                QSemaphore never;
+                for (int i = 0; i < 100 && !stop.stop_requested(); ++i)
+                    never.tryAcquire(1, 100);
+                if (stop.stop_requested())
+                    return;
+                released = true;
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        }
+        GroveStore& store = f.start();
+        if (writer) {
+            writer->request_stop();
+            writer->join();
+        }
+        QVERIFY(!released);
+        QCOMPARE(store.error(), u"分组数据读取失败，原文件已保留：无法读取文件 “%1”：%2。"_s.arg(path, reason));
+        QVERIFY(f.settle());
+
+        store.clearError();
+        store.toggleFavorite(u"git"_s);
+        if (pipe) {
+            // The save replaces the pipe with the library; no copy of a pipe is kept.
+            QVERIFY(!store.error());
+            QCOMPARE(f.savedLibrary(), store.library());
+            QCOMPARE(QDir(f.root).entryList({u"library*"_s}, QDir::AllEntries), QStringList{u"library.json"_s});
+        } else {
+            QCOMPARE(store.error(), u"分组保存失败：无法写入文件 “%1”：这是一个文件夹，不是文件。"_s.arg(path));
+        }
     }
 
     void cacheFollowsTheLatestScan() {
@@ -778,35 +832,46 @@ private slots:
     // -- Description exchange
 
     void importFailuresChangeNothing_data() {
+        QTest::addColumn<QString>("fixture"); // "file" (of `bytes`), "missing", "folder" or "pipe"
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("reason"); // %1: the chosen path
 
-        QTest::newRow("5,000,001 bytes") << paddedPackage(5'000'001) << u"说明库不能超过 5 MB。"_s;
-        QTest::newRow("version 2") << package({}, 2) << u"不支持此说明库版本。"_s;
-        QTest::newRow("invalid name") << package({{u"bin/ls"_s, QJsonObject{{u"summary"_s, u"列目录"_s}}}})
+        QTest::newRow("5,000,001 bytes") << u"file"_s << paddedPackage(5'000'001) << u"说明库不能超过 5 MB。"_s;
+        QTest::newRow("version 2") << u"file"_s << package({}, 2) << u"不支持此说明库版本。"_s;
+        QTest::newRow("invalid name") << u"file"_s
+                                      << package({{u"bin/ls"_s, QJsonObject{{u"summary"_s, u"列目录"_s}}}})
                                       << u"说明库包含无效命令名或超过 2,000 字的说明。"_s;
         const QByteArray notJson = "{\"version\": 1, \"commands\": ";
-        QTest::newRow("not JSON") << notJson << failureOf([&] { LibraryState().importDescriptions(notJson); });
-        QTest::newRow("missing file") << QByteArray() << QString();
+        QTest::newRow("not JSON") << u"file"_s << notJson
+                                  << failureOf([&] { LibraryState().importDescriptions(notJson); });
+        QTest::newRow("missing file") << u"missing"_s << QByteArray()
+                                      << u"无法读取文件 “%1”：文件或文件夹不存在。"_s;
+        QTest::newRow("a folder") << u"folder"_s << QByteArray() << u"无法读取文件 “%1”：这是一个文件夹，不是文件。"_s;
+        // A pipe without a writer: opening it to read would wait for one forever.
+        QTest::newRow("a pipe") << u"pipe"_s << QByteArray()
+                                << u"无法读取文件 “%1”：不是普通文件（例如管道、套接字或设备）。"_s;
     }
     void importFailuresChangeNothing() {
+        QFETCH(QString, fixture);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         Fixture f;
         CatalogPersistence::save(sampleLibrary(), f.file(u"library.json"_s));
         const QByteArray savedBytes = fileBytes(f.file(u"library.json"_s));
         const QString path = f.dir.filePath(u"package.json"_s);
-        if (bytes.isEmpty())
-            reason = failureOf([&] { CatalogPersistence::readAll(path); });
-        else
+        if (fixture == u"file"_s)
             writeFile(path, bytes);
+        else if (fixture == u"folder"_s)
+            QVERIFY(QDir().mkpath(path));
+        else if (fixture == u"pipe"_s)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         GroveStore& store = f.start();
         QVERIFY(f.settle());
 
         f.panels.openAnswer = path;
         store.importDescriptions();
         QCOMPARE(f.panels.asked, QStringList{u"导入命令说明库"_s});
-        QCOMPARE(store.error(), u"导入失败，原说明保留："_s + reason);
+        QCOMPARE(store.error(), u"导入失败，原说明保留："_s + (reason.contains(u"%1"_s) ? reason.arg(path) : reason));
         QCOMPARE(store.library(), sampleLibrary());
         QCOMPARE(fileBytes(f.file(u"library.json"_s)), savedBytes);
     }
@@ -884,7 +949,16 @@ private slots:
         f.panels.saveAnswer = destination;
         store.exportDescriptions();
         QVERIFY(!store.error());
-        QCOMPARE(fileBytes(destination), library.exportDescriptions());
+        QCOMPARE(fileBytes(destination), library.exportDescriptions().bytes);
+
+        // What an import would refuse is left out, and said.
+        store.updateLibrary([](LibraryState& edited) { edited.notes.insert(u"ls"_s, u"长"_s.repeated(2'001)); });
+        store.exportDescriptions();
+        QCOMPARE(store.error(), u"说明库已导出，但部分说明未导出：1 条说明超过 2,000 字，未导出。"_s);
+        LibraryState imported;
+        imported.importDescriptions(fileBytes(destination));
+        QCOMPARE(imported.notes.keys(), QStringList{u"git"_s});
+        store.clearError();
 
         writeFile(f.dir.filePath(u"blocker"_s), "not a folder");
         f.panels.saveAnswer = f.dir.filePath(u"blocker/x.json"_s);
@@ -926,6 +1000,31 @@ private slots:
         QTRY_COMPARE(f.machine.manualsRendered(), 4);
         QTest::qWait(50); // let the superseded texts arrive
         QCOMPARE(store.manualText(), noManual);
+    }
+
+    // Closing the window never waits for a helper program: the store tells the renderer to stop.
+    void closingStopsTheManualRenderer() {
+        Fixture f;
+        auto started = std::make_shared<QSemaphore>();
+        auto sawStop = std::make_shared<std::atomic<bool>>(false);
+        GroveStore::Environment environment = f.machine.environment(120ms);
+        environment.renderManual = [started, sawStop](const QString&, std::stop_token stop) {
+            started->release();
+            // Stands for a formatter that takes long; it returns early only when told to stop.
+            QSemaphore never;
+            for (int i = 0; i < 200 && !stop.stop_requested(); ++i)
+                never.tryAcquire(1, 100);
+            *sawStop = stop.stop_requested();
+            return QString();
+        };
+        f.store = std::make_unique<GroveStore>(&f.panels, f.root, environment);
+        QVERIFY(f.settle());
+        CommandRecord withPage = record(u"ls"_s, u"/bin/ls"_s, CommandCategory::files);
+        withPage.manualPath = u"/usr/share/man/man1/ls.1.gz"_s;
+        f.store->readManual(withPage);
+        QVERIFY(started->tryAcquire(1, 10'000));
+        f.store.reset();
+        QVERIFY(*sawStop);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
 #include <QTreeView>
 
@@ -17,8 +18,19 @@ std::optional<QString> WidgetPanels::openJsonFile(const QString& title) {
 }
 
 std::optional<QString> WidgetPanels::saveJsonFile(const QString& title, const QString& proposedName) {
-    const QString path = QFileDialog::getSaveFileName(m_parent, title, QDir::home().filePath(proposedName), jsonFilter);
-    return path.isEmpty() ? std::nullopt : std::optional(path);
+    QFileDialog dialog(m_parent, title, QDir::home().filePath(proposedName), jsonFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix gets ".json", as the filter promises.
+    dialog.setDefaultSuffix(u"json"_s);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    QString path = dialog.selectedFiles().constFirst();
+    if (path.isEmpty())
+        return std::nullopt;
+    // Some platform dialogs ignore the default suffix.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += u".json"_s;
+    return path;
 }
 
 std::optional<QStringList> WidgetPanels::chooseFolders(const QString& title, const QString& confirmButton) {

@@ -1,10 +1,12 @@
 #include "store/GroveStore.h"
 
 #include "CatalogPersistence.h"
+#include "CoreError.h"
 #include "DescriptionPackage.h"
 #include "store/Panels.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRunnable>
 #include <QStandardPaths>
@@ -12,6 +14,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+
+#include <unistd.h>
 
 #if defined(Q_OS_LINUX)
 #include <sys/resource.h>
@@ -69,9 +74,17 @@ void lowerCurrentThreadPriority() {
 #endif
 }
 
+// The user-facing text of a failure: the core's own errors carry Chinese; anything else from the
+// library is English and is not shown as it stands.
 QString describe(const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
+    if (dynamic_cast<const CoreError*>(&failure))
+        return QString::fromUtf8(failure.what());
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return u"内存不足。"_s;
+    return u"未知错误。"_s;
 }
+
+const QStringList dataFiles{u"library.json"_s, u"catalog.json"_s};
 
 } // namespace
 
@@ -88,6 +101,8 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
     m_cachePool.setMaxThreadCount(1);
 
     m_searchDelay.setSingleShot(true);
+    // A coarse timer may fire up to 5% early, before the user has paused typing.
+    m_searchDelay.setTimerType(Qt::PreciseTimer);
     m_searchDelay.setInterval(m_environment.searchDelay);
     connect(&m_searchDelay, &QTimer::timeout, this, [this] {
         if (!m_delayedRefresh)
@@ -97,6 +112,9 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
         startRefresh(std::move(inputs), m_refreshGeneration);
     });
 
+    // A save that was interrupted (the program killed between writing and renaming) leaves its
+    // temporary file; nothing else would ever remove it.
+    CatalogPersistence::removeLeftovers(m_root, dataFiles);
     readLibrary();
     QMetaObject::invokeMethod(this, &GroveStore::boot, Qt::QueuedConnection);
 }
@@ -104,6 +122,7 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
 GroveStore::~GroveStore() {
     if (m_scanStop)
         m_scanStop->request_stop();
+    m_closing.request_stop();
     // Tasks post their results to this object; it has to outlive them.
     m_scanPool.waitForDone();
     m_cachePool.waitForDone();
@@ -142,10 +161,10 @@ void GroveStore::readLibrary() {
 }
 
 void GroveStore::boot() {
-    runInBackground([this, path = catalogFile()] {
+    runInBackground([this, path = catalogFile(), load = m_environment.loadCatalog] {
         std::optional<ScanResult> cached;
         try {
-            cached = CatalogPersistence::load<ScanResult>(path);
+            cached = load(path);
         } catch (...) {
             // No cache, or one that cannot be read: the catalog starts empty.
         }
@@ -327,7 +346,7 @@ void GroveStore::refresh(bool debounce) {
     const quint64 generation = ++m_refreshGeneration;
     m_searchDelay.stop();
     m_delayedRefresh.reset();
-    if (!m_search)
+    if (!m_index)
         return;
     setFiltering(true);
     RefreshInputs inputs = captureRefreshInputs();
@@ -341,7 +360,7 @@ void GroveStore::refresh(bool debounce) {
 
 GroveStore::RefreshInputs GroveStore::captureRefreshInputs() const {
     RefreshInputs inputs;
-    inputs.search = *m_search;
+    inputs.index = m_index;
     inputs.query = m_query;
     if (m_source != allSources)
         inputs.source = m_source;
@@ -371,7 +390,8 @@ GroveStore::RefreshInputs GroveStore::captureRefreshInputs() const {
 
 void GroveStore::startRefresh(RefreshInputs inputs, quint64 generation) {
     runInBackground([this, inputs = std::move(inputs), generation] {
-        QList<CommandRecord> list = inputs.search.filter(inputs.query, inputs.category, inputs.source, inputs.members);
+        QList<CommandRecord> list =
+            inputs.index->search().filter(inputs.query, inputs.category, inputs.source, inputs.members);
         CatalogOrders::sort(list, inputs.order, priorities);
         QMetaObject::invokeMethod(
             this, [this, generation, list] { applyRefresh(generation, list); }, Qt::QueuedConnection);
@@ -392,25 +412,28 @@ void GroveStore::applyRefresh(quint64 generation, const QList<CommandRecord>& li
 
 void GroveStore::rebuildIndex() {
     QMap<CommandCategory, qsizetype> counts;
-    QSet<QString> sources;
-    for (const CommandRecord& record : std::as_const(m_commands)) {
+    for (const CommandRecord& record : std::as_const(m_commands))
         ++counts[record.categoryIn(m_library)];
-        sources.insert(record.source());
-    }
-    QStringList sourceValues(sources.cbegin(), sources.cend());
-    std::sort(sourceValues.begin(), sourceValues.end(), CatalogOrders::nameLess);
-
     m_categoryCounts = counts;
     emit categoryCountsChanged();
-    m_sourceValues = sourceValues;
+
+    const bool newCatalog = !m_index || m_indexedVersion != m_commandsVersion;
+    if (newCatalog) {
+        // The sources depend on the commands alone.
+        QSet<QString> sources;
+        for (const CommandRecord& record : std::as_const(m_commands))
+            sources.insert(record.source());
+        m_sourceValues = QStringList(sources.cbegin(), sources.cend());
+        std::sort(m_sourceValues.begin(), m_sourceValues.end(), CatalogOrders::nameLess);
+    }
     emit sourceValuesChanged();
+
     // The search text depends on the commands, the notes and the category overrides alone, so a
-    // change of favorites, groups or directories keeps the index. Unchanged lists share their data,
-    // which makes these comparisons cheap.
-    if (!m_search || m_indexedCommands != m_commands || m_indexedNotes != m_library.notes ||
-        m_indexedCategories != m_library.categories) {
-        m_search = CatalogSearch(m_commands, m_library);
-        m_indexedCommands = m_commands;
+    // change of favorites, groups or directories keeps the index. Unchanged maps share their data,
+    // which makes these comparisons cheap. A new index is built by the refresh, in the background.
+    if (newCatalog || m_indexedNotes != m_library.notes || m_indexedCategories != m_library.categories) {
+        m_index = std::make_shared<SearchIndex>(m_commands, m_library);
+        m_indexedVersion = m_commandsVersion;
         m_indexedNotes = m_library.notes;
         m_indexedCategories = m_library.categories;
     }
@@ -421,13 +444,19 @@ void GroveStore::rebuildIndex() {
 
 void GroveStore::keepDamagedLibrary() const {
     const QString path = libraryFile();
-    if (!QFileInfo::exists(path))
-        return; // removed meanwhile: nothing left to keep
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return; // removed meanwhile, or a pipe or folder: nothing to keep
     const QDir folder(m_root);
     QString name = u"library.damaged.json"_s;
     for (int number = 2; folder.exists(name); ++number)
         name = u"library.damaged-%1.json"_s.arg(number);
-    CatalogPersistence::writeAtomically(folder.filePath(name), CatalogPersistence::readAll(path));
+    // A second name for the same file needs no reading, also of one too large to load; where the
+    // file system has no hard links, a copy.
+    const QByteArray copy = QFile::encodeName(folder.filePath(name));
+    if (::link(QFile::encodeName(path).constData(), copy.constData()) != 0)
+        CatalogPersistence::writeAtomically(folder.filePath(name), CatalogPersistence::readAll(path),
+                                            CatalogPersistence::Privacy::personal);
 }
 
 std::optional<QString> GroveStore::saveLibrary() {
@@ -550,7 +579,11 @@ void GroveStore::exportDescriptions() {
     if (!path || path->isEmpty())
         return;
     try {
-        CatalogPersistence::writeAtomically(*path, m_library.exportDescriptions());
+        const DescriptionExport exported = m_library.exportDescriptions();
+        CatalogPersistence::writeAtomically(*path, exported.bytes);
+        // Left out is said, never silent: those descriptions did not reach the file.
+        if (const QString notice = exported.notice(); !notice.isEmpty())
+            setError(u"说明库已导出，但部分说明未导出："_s + notice);
     } catch (const std::exception& failure) {
         setError(u"导出失败："_s + describe(failure));
     }
@@ -565,8 +598,9 @@ void GroveStore::readManual(const CommandRecord& command) {
         return;
     }
     setManualText(u"正在读取本地手册…"_s);
-    runInBackground([this, reading, path = *command.manualPath, render = m_environment.renderManual] {
-        const QString text = render(path);
+    runInBackground([this, reading, path = *command.manualPath, render = m_environment.renderManual,
+                     stop = m_closing.get_token()] {
+        const QString text = render(path, stop);
         QMetaObject::invokeMethod(
             this,
             [this, reading, text] {
@@ -581,6 +615,7 @@ void GroveStore::readManual(const CommandRecord& command) {
 
 void GroveStore::setCommands(const QList<CommandRecord>& commands) {
     m_commands = commands;
+    ++m_commandsVersion;
     emit commandsChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/CatalogOrder.h"
+#include "CatalogPersistence.h"
 #include "CatalogSearch.h"
 #include "CommandCategory.h"
 #include "CommandRecord.h"
@@ -23,6 +24,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 
@@ -46,7 +49,10 @@ public:
     struct Environment {
         std::function<QStringList()> defaultDirectories = CommandScanner::defaultDirectories;
         ScanFunction scan = CommandScanner::scan;
-        std::function<QString(const QString& path)> renderManual = ManualReader::document;
+        // Renders a manual page; it must return soon once `stop` is requested (the store is closing).
+        std::function<QString(const QString& path, std::stop_token stop)> renderManual = ManualReader::document;
+        // Reads the catalog cache at start-up; throws when there is none that can be used.
+        std::function<ScanResult(const QString& path)> loadCatalog = CatalogPersistence::load<ScanResult>;
         // The pause after the last keystroke before the visible list follows the search text.
         std::chrono::milliseconds searchDelay{120};
     };
@@ -68,7 +74,7 @@ public:
     // first scan follow from the event loop.
     explicit GroveStore(Panels* panels, const QString& root = {}, QObject* parent = nullptr);
     GroveStore(Panels* panels, const QString& root, Environment environment, QObject* parent = nullptr);
-    // Stops a running scan and waits for the background work to end.
+    // Stops a running scan and any helper program at once, then waits for the background work to end.
     ~GroveStore() override;
 
     // "Toolgrove" in the user's application data folder.
@@ -121,8 +127,8 @@ public:
 
     // Recomputes the visible list in the background, after the search delay when `debounce`.
     void refresh(bool debounce);
-    // Rebuilds counts, sources and the search index after the catalog or the library changed, then
-    // refreshes at once.
+    // Rebuilds counts and sources after the catalog or the library changed, then refreshes at once.
+    // The search index itself is built by that refresh, off the GUI thread, when its inputs changed.
     void rebuildIndex();
 
     // Library actions. Each saves "library.json" before it returns and rebuilds the derived state.
@@ -138,7 +144,8 @@ public:
     void updateLibrary(const std::function<void(LibraryState&)>& edit);
     void persist();
 
-    // Description packages, through the open and save panels.
+    // Description packages, through the open and save panels. The export writes only what an import
+    // takes back and says how many descriptions it left out.
     void importDescriptions();
     void exportDescriptions();
 
@@ -166,9 +173,27 @@ signals:
     void sourceValuesChanged();
 
 private:
+    // The search index of one version of the catalog and the library. The first refresh that needs
+    // it builds it on its background thread; refreshes that need it meanwhile wait for that one.
+    class SearchIndex {
+    public:
+        SearchIndex(const QList<CommandRecord>& commands, const LibraryState& library)
+            : m_commands(commands), m_library(library) {}
+        const CatalogSearch& search() {
+            std::call_once(m_built, [this] { m_search.emplace(m_commands, m_library); });
+            return *m_search;
+        }
+
+    private:
+        QList<CommandRecord> m_commands;
+        LibraryState m_library;
+        std::once_flag m_built;
+        std::optional<CatalogSearch> m_search;
+    };
+
     // What one refresh computes from: the inputs as they were when it was asked for.
     struct RefreshInputs {
-        CatalogSearch search;
+        std::shared_ptr<SearchIndex> index;
         QString query;
         std::optional<CommandCategory> category;
         std::optional<QString> source;
@@ -229,9 +254,11 @@ private:
     QMap<CommandCategory, qsizetype> m_categoryCounts;
     QStringList m_sourceValues;
 
-    std::optional<CatalogSearch> m_search;
-    // What m_search was built from.
-    QList<CommandRecord> m_indexedCommands;
+    // Absent until the first rebuildIndex(): refreshes before it do nothing.
+    std::shared_ptr<SearchIndex> m_index;
+    // Every new catalog takes the next number. What m_index (and m_sourceValues) were made from:
+    quint64 m_commandsVersion = 0;
+    quint64 m_indexedVersion = 0;
     QHash<QString, QString> m_indexedNotes;
     QHash<QString, CommandCategory> m_indexedCategories;
     // Every refresh takes the next number; only the latest one may write its list.
@@ -242,6 +269,8 @@ private:
     std::optional<std::stop_source> m_scanStop;
     // Every manual reading takes the next number; only the latest one may write its text.
     quint64 m_manualGeneration = 0;
+    // Requested when the store is destroyed: helper programs still running are stopped at once.
+    std::stop_source m_closing;
     // "library.json" failed to load and has not been copied aside yet.
     bool m_keepDamagedLibrary = false;
 
