@@ -21,6 +21,11 @@ public:
     const GroupEditor& item() const { return m_item; }
 
 private:
+    void commit();
+    void updateSaveButton();
+
     GroupEditor m_item;
     std::function<void(const QString&)> m_save;
+    QLineEdit* m_name = nullptr;
+    QPushButton* m_saveButton = nullptr;
 };

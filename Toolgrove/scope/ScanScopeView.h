@@ -1,21 +1,48 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
+
+#include <functional>
 
 class GroveStore;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 // The popup about what the scan covers: the rules, every directory of the last scan with its
 // outcome, the user's own directories, the description exchange and the data folder. It opens
-// above the sidebar's footer button and closes on a click outside or Escape.
+// above the sidebar's footer button and closes on a click outside or Escape. While open it follows
+// the store.
 class ScanScopeView : public QFrame {
     Q_OBJECT
 
 public:
     explicit ScanScopeView(GroveStore& store, QWidget* parent);
 
-    // Places the popup above `anchor` and shows it.
+    // Places the popup above `anchor`, within the screen, and shows it.
     void showAbove(const QWidget* anchor);
 
+    // The list of scanned directories (170 high, scrolls inside).
+    QScrollArea* coverageList() const { return m_coverage; }
+
 private:
+    void refreshScan();
+    void refreshLibrary();
+    void refreshScanning();
+    // Runs a store operation that may show a modal file dialog: the popup steps aside meanwhile,
+    // since a popup would swallow the first click into the dialog, and comes back when it is done.
+    void withPanel(const std::function<void()>& operation);
+
     GroveStore& m_store;
+    QPointer<const QWidget> m_anchor;
+    QScrollArea* m_coverage = nullptr;
+    QVBoxLayout* m_coverageRows = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QLabel* m_found = nullptr;
+    QWidget* m_warnings = nullptr;
+    QVBoxLayout* m_warningRows = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QLabel* m_noteCount = nullptr;
 };
