@@ -116,15 +116,16 @@ struct Alternatives {
 
 namespace {
 
-// The stem of an English word for matching word starts: a plural, "-ing", "-ion", "-ed", "-er", then a
-// final "e" removed, so that the stem begins the other forms of the word ("archives" and "archiving"
-// share "archiv"). Nothing for short words, other scripts or a word without such an ending.
+// The stem of an English word for matching word starts: a plural, "-ing", "-ion", "-ed", "-er" or a
+// final "y", then a final "e" removed, so that the stem begins the other forms of the word ("archives"
+// and "archiving" share "archiv", "directory" and "directories" share "director"). Nothing for short
+// words, other scripts or a word without such an ending.
 QByteArray stemOf(const QString& word) {
     if (word.size() < 5 || !std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
         return {};
     static const std::initializer_list<std::pair<QStringView, qsizetype>> endings{
         {u"ies", 3}, {u"sses", 2}, {u"ches", 2}, {u"shes", 2}, {u"xes", 2}, {u"ing", 3}, {u"ion", 3},
-        {u"ed", 2},  {u"er", 2},   {u"ss", 0},   {u"s", 1},    {u"e", 1},
+        {u"ed", 2},  {u"er", 2},   {u"ss", 0},   {u"s", 1},    {u"e", 1},    {u"y", 1},
     };
     for (const auto& [ending, cut] : endings) {
         if (!word.endsWith(ending))
