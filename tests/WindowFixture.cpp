@@ -61,7 +61,7 @@ WindowFixture::WindowFixture(const std::optional<QByteArray>& library) {
             QThread::msleep(5);
         return fixtureScan();
     };
-    environment.renderManual = [](const QString& path) { return u"MANUAL OF "_s + path; };
+    environment.renderManual = [](const QString& path, std::stop_token) { return u"MANUAL OF "_s + path; };
     m_store = std::make_unique<GroveStore>(&m_panels, m_data.path(), environment);
     m_window = std::make_unique<ContentView>(*m_store);
 }
