@@ -179,6 +179,12 @@ bool mayExecute(int fd, const char* name, const struct stat& status, const Folde
     return ::faccessat(fd, name, X_OK, AT_EACCESS) == 0;
 }
 
+struct FoundCommand {
+    QString name;
+    QStringList paths;
+    bool isBuiltin;
+};
+
 // The state of one scan's directory loop.
 class DirectoryReader {
 public:
@@ -195,6 +201,8 @@ public:
             prefix.chop(1);
         if (!prefix.endsWith(u'/'))
             prefix += u'/';
+        const auto folderIndex = static_cast<qint32>(m_prefixes.size());
+        m_prefixes.append(prefix);
         while (true) {
             const dirent* entry = ::readdir(dir);
             if (!entry)
@@ -219,6 +227,18 @@ public:
             // A name that is not UTF-8 cannot be stored or typed as text; it is counted and skipped.
             if (!Text::isValidUtf8(bytes))
                 continue;
+#if defined(_DIRENT_HAVE_D_TYPE) || defined(Q_OS_DARWIN)
+            // A regular file of a folder the scan may search: the system's execute test alone gives
+            // the answer mayExecute() would (it knows the owner, the groups, the access control lists
+            // and the mount), without a status query first.
+            if (entry->d_type == DT_REG && folder.searchable) {
+                if (::faccessat(fd, name, X_OK, AT_EACCESS) == 0) {
+                    keep(bytes, folderIndex);
+                    ++executables;
+                }
+                continue;
+            }
+#endif
             struct stat status {};
             if (::fstatat(fd, name, &status, 0) != 0) {
                 if (isPermissionFailure(errno) && m_warnings.size() <= maxWarningsBeforePermission)
@@ -227,8 +247,7 @@ public:
             }
             if (!S_ISREG(status.st_mode) || !mayExecute(fd, name, status, folder))
                 continue;
-            const QString command = QString::fromUtf8(bytes);
-            m_paths[command].append(prefix + command);
+            keep(bytes, folderIndex);
             ++executables;
         }
     }
@@ -237,8 +256,39 @@ public:
         return std::chrono::duration<double>(Clock::now() - m_start).count();
     }
 
-    QHash<QString, QStringList>& paths() {
-        return m_paths;
+    // Only the bytes are kept while reading; texts are made once per name when the records are built.
+    void keep(QByteArrayView name, qint32 folder) {
+        m_found.push_back({static_cast<qint32>(m_names.size()), static_cast<qint32>(name.size()), folder});
+        m_names.append(name);
+    }
+
+    // Every name found, with the builtins, in code-point order; each with its paths in directory order.
+    std::vector<FoundCommand> commands(const QSet<QString>& builtins) {
+        for (const QString& builtin : builtins) {
+            const QByteArray bytes = builtin.toUtf8();
+            m_found.push_back({static_cast<qint32>(m_names.size()), static_cast<qint32>(bytes.size()), -1});
+            m_names.append(bytes);
+        }
+        const auto nameOf = [this](const Found& found) {
+            return QByteArrayView(m_names.constData() + found.name, found.length);
+        };
+        // The byte order of UTF-8 is the code-point order; a stable sort keeps each name's paths
+        // in the order of their directories.
+        std::stable_sort(m_found.begin(), m_found.end(),
+                         [&](const Found& a, const Found& b) { return nameOf(a).compare(nameOf(b)) < 0; });
+        std::vector<FoundCommand> commands;
+        for (size_t i = 0; i < m_found.size();) {
+            const QByteArrayView name = nameOf(m_found[i]);
+            FoundCommand command{QString::fromUtf8(name), {}, false};
+            for (; i < m_found.size() && nameOf(m_found[i]) == name; ++i) {
+                if (m_found[i].folder < 0)
+                    command.isBuiltin = true;
+                else
+                    command.paths.append(m_prefixes[m_found[i].folder] + command.name);
+            }
+            commands.push_back(std::move(command));
+        }
+        return commands;
     }
 
 private:
@@ -247,7 +297,15 @@ private:
     const std::stop_token& m_stop;
     QStringList& m_warnings;
     qint64 m_entries = 0;
-    QHash<QString, QStringList> m_paths;
+    // An executable found: its name's bytes in m_names and the folder it lies in (-1: a builtin).
+    struct Found {
+        qint32 name;
+        qint32 length;
+        qint32 folder;
+    };
+    std::vector<Found> m_found;
+    QByteArray m_names;
+    QStringList m_prefixes; // each folder read, spelled as given and ending in "/"
 };
 
 } // namespace
@@ -349,21 +407,14 @@ ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuilt
         builtins = QSet<QString>(names.begin(), names.end());
     }
 
-    QHash<QString, QStringList>& paths = reader.paths();
-    QStringList names = paths.keys();
-    for (const QString& builtin : std::as_const(builtins)) {
-        if (!paths.contains(builtin))
-            names.append(builtin);
-    }
-    sortByCodePoint(names);
-
+    const std::vector<FoundCommand> found = reader.commands(builtins);
     qint64 budget = summaryBudget;
     const auto mayReadSummary = [&] {
         return budget > 0 && !stop.stop_requested() && reader.elapsed() < limits.maxSeconds;
     };
     QList<qsizetype> described; // records the library describes that have a page
-    result.commands.reserve(names.size());
-    for (const QString& name : std::as_const(names)) {
+    result.commands.reserve(static_cast<qsizetype>(found.size()));
+    for (const auto& [name, paths, isBuiltin] : found) {
         const auto page = manuals.constFind(name);
         const std::optional<QString> manualPath =
             page == manuals.constEnd() ? std::nullopt : std::optional<QString>(*page);
@@ -374,8 +425,7 @@ ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuilt
             manualSummary = ManualReader::summary(*manualPath, name);
             budget -= summaryCharge;
         }
-        result.commands.append(
-            CommandRecord::make(name, paths.value(name), manualSummary, manualPath, builtins.contains(name)));
+        result.commands.append(CommandRecord::make(name, paths, manualSummary, manualPath, isBuiltin));
     }
     // The page's own words of a described command only serve the search, so these summaries take
     // what the budget has left after the commands whose purpose depends on their page.
