@@ -46,8 +46,7 @@ struct ZlibInflater {
 // history, every byte read is also kept there, so that another engine can read the member again.
 class Input {
 public:
-    explicit Input(const Source& source, std::vector<char>* history = nullptr)
-        : m_source(source), m_history(history) {}
+    explicit Input(const Source& source, std::vector<char>* history = nullptr) : m_source(source), m_history(history) {}
 
     // Replaces the buffer's contents with the next bytes; false at the end of the file or on an error.
     bool refill() {
@@ -109,8 +108,8 @@ private:
 };
 
 quint32 littleEndian(const unsigned char* bytes) {
-    return static_cast<quint32>(bytes[0]) | static_cast<quint32>(bytes[1]) << 8 |
-           static_cast<quint32>(bytes[2]) << 16 | static_cast<quint32>(bytes[3]) << 24;
+    return static_cast<quint32>(bytes[0]) | static_cast<quint32>(bytes[1]) << 8 | static_cast<quint32>(bytes[2]) << 16 |
+           static_cast<quint32>(bytes[3]) << 24;
 }
 
 quint32 zlibChecksum(const char* text, qsizetype size) {
@@ -301,8 +300,7 @@ std::optional<qsizetype> gzipHead(QByteArrayView compressed, char* text, qsizety
                                   qsizetype chunk) {
     qsizetype position = 0;
     const Source source = [&](char* buffer, qsizetype size) {
-        const qsizetype count =
-            std::min({size, compressed.size() - position, chunk > 0 ? chunk : compressed.size()});
+        const qsizetype count = std::min({size, compressed.size() - position, chunk > 0 ? chunk : compressed.size()});
         if (count > 0)
             std::memcpy(buffer, compressed.data() + position, static_cast<size_t>(count));
         position += count;

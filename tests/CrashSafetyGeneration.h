@@ -45,8 +45,8 @@ inline std::optional<qint64> generationOf(const LibraryState& state) {
 inline std::optional<qint64> generationOf(const ScanResult& result) {
     const qint64 generation = result.directoryCount;
     const ScanResult expected = catalog(generation);
-    if (result.warnings != expected.warnings || result.scannedAt != expected.scannedAt ||
-        !result.commands.isEmpty() || !result.coverage.isEmpty())
+    if (result.warnings != expected.warnings || result.scannedAt != expected.scannedAt || !result.commands.isEmpty() ||
+        !result.coverage.isEmpty())
         return std::nullopt;
     return generation;
 }

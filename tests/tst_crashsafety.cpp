@@ -124,7 +124,7 @@ private slots:
             const QString path = temp.filePath(name);
             QString problem;
             whole += (name.startsWith(u"library.json"_s) ? generationIn<LibraryState>(path, problem)
-                                                          : generationIn<ScanResult>(path, problem))
+                                                         : generationIn<ScanResult>(path, problem))
                          ? 1
                          : 0;
         }
