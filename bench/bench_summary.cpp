@@ -1,18 +1,23 @@
 // One-line summaries of every page of this machine's section 1 manual folder (gzip-compressed)
-// against lexgrog of man-db over the same files, and how often both give the same description.
+// against lexgrog of man-db over the same files, and how often both give the same description. Also
+// checks that both inflaters give the same page text on every gzip page under /usr/share/man.
 #include "BenchSupport.h"
+#include "Inflate.h"
 #include "ManualReader.h"
 #include "Text.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 
-#include <zlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace BenchSupport;
@@ -44,30 +49,72 @@ QHash<QString, QString> lexgrogDescriptions(const QString& output) {
     return descriptions;
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Whether the first 8192 inflated bytes of a page end inside a multi-byte character.
 bool headEndsInsideCharacter(const QString& path) {
-    QFile file(path);
-    if (!path.endsWith(u".gz"_s) || !file.open(QIODevice::ReadOnly))
+    if (!path.endsWith(u".gz"_s))
         return false;
-    const QByteArray compressed = file.readAll();
     QByteArray text(8192, Qt::Uninitialized);
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return false;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = static_cast<uInt>(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef*>(text.data());
-    stream.avail_out = static_cast<uInt>(text.size());
-    inflate(&stream, Z_NO_FLUSH);
-    const bool full = stream.total_out == 8192;
-    inflateEnd(&stream);
-    if (!full)
+    const auto size = Inflate::gzipHead(fileBytes(path), text.data(), text.size(), Inflate::Engine::zlib);
+    if (size != 8192)
         return false;
     for (qsizetype cut = 1; cut <= 3; ++cut) {
         if (Text::isValidUtf8(QByteArrayView(text).first(8192 - cut)) && !Text::isValidUtf8(text))
             return true;
     }
     return false;
+}
+
+// Every gzip page under `root`: both inflaters must give the same first 8192 bytes (or both none),
+// so the summaries are the same page for page. Prints the count and the CPU time of each inflater.
+void compareInflaters(const QString& root) {
+    if (!Inflate::isAvailable(Inflate::Engine::isal)) {
+        print(u"  inflaters: built without ISA-L, zlib inflates every page"_s);
+        return;
+    }
+    QList<QByteArray> pages;
+    QDirIterator it(root, {u"*.gz"_s}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        pages.append(QFile::encodeName(it.next()));
+    qsizetype same = 0;
+    QStringList differing;
+    char zlibText[8192], isalText[8192];
+    for (const QByteArray& page : std::as_const(pages)) {
+        const QByteArray bytes = fileBytes(QFile::decodeName(page));
+        const auto a = Inflate::gzipHead(bytes, zlibText, sizeof zlibText, Inflate::Engine::zlib);
+        const auto b = Inflate::gzipHead(bytes, isalText, sizeof isalText, Inflate::Engine::isal);
+        if (a == b && (!a || std::memcmp(zlibText, isalText, static_cast<size_t>(*a)) == 0))
+            ++same;
+        else
+            differing.append(QFile::decodeName(page));
+    }
+    QList<double> cpu[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (const Inflate::Engine engine : {Inflate::Engine::zlib, Inflate::Engine::isal}) {
+            const double before = threadCpu();
+            for (const QByteArray& page : std::as_const(pages)) {
+                const int fd = ::open(page.constData(), O_RDONLY | O_CLOEXEC);
+                const Inflate::Source source = [fd](char* buffer, qsizetype size) {
+                    return static_cast<qsizetype>(::read(fd, buffer, static_cast<size_t>(size)));
+                };
+                Inflate::gzipHead(source, zlibText, sizeof zlibText, engine);
+                ::close(fd);
+            }
+            cpu[engine == Inflate::Engine::isal].append(threadCpu() - before);
+        }
+    }
+    print(u"  inflaters: ISA-L and zlib give the same text on %1 of %2 gzip pages under %3; CPU zlib %4 ms, "
+          "ISA-L %5 ms"_s.arg(same)
+              .arg(pages.size())
+              .arg(root)
+              .arg(median(cpu[0]) * 1000, 0, 'f', 0)
+              .arg(median(cpu[1]) * 1000, 0, 'f', 0));
+    for (const QString& page : std::as_const(differing).mid(0, 10))
+        print(u"    differs: "_s + page);
 }
 
 } // namespace
@@ -158,6 +205,7 @@ int main(int argc, char** argv) {
             page.mid(folder.size() + 1), summary ? u"\""_s + *summary + u"\""_s : u"(none)"_s,
             u"\""_s + theirs[page] + u"\""_s));
     }
+    compareInflaters(u"/usr/share/man"_s);
     print(u"  CPU: ours %1 ms, lexgrog %2 ms"_s.arg(median(ourCpu) * 1000, 0, 'f', 0)
               .arg(median(peerCpu) * 1000, 0, 'f', 0));
     printRatio(u"summaries"_s, u"wall time, every page of man1 vs lexgrog"_s, median(ourWall) * 1000,
