@@ -14,10 +14,18 @@ cmake --build build-bench --parallel "$(nproc)" --target "${benches[@]}"
 
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
+# The scan is measured as an ordinary user: the superuser's scan asks the system for every execute
+# test, which a user's scan does not, so as root it runs (with find, its peer) as "nobody".
+as_user=()
+if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
 for bench in "${benches[@]}"; do
     echo
+    runner=()
+    [[ $bench == bench_scan ]] && runner=("${as_user[@]}")
     # Details go to the terminal; the ratio rows are kept for the table.
-    build-bench/bench/$bench | while IFS= read -r line; do
+    "${runner[@]}" build-bench/bench/$bench | while IFS= read -r line; do
         if [[ $line == RATIO* ]]; then
             printf '%s\n' "$line" >>"$rows"
         else
