@@ -237,5 +237,8 @@ int main(int argc, char** argv) {
     store.reset();
     printRatio(u"interface"_s, u"worst GUI-thread block, 50,000 commands, vs the 50 ms budget"_s, worst * 1000,
                budgetMs, 1.0, u"ms"_s);
+    // The same in the thread's CPU time: what the store itself costs, whatever else the machine runs.
+    printRatio(u"interface"_s, u"worst GUI-thread CPU time, 50,000 commands, vs the 50 ms budget"_s, worstCpu * 1000,
+               budgetMs, 1.0, u"ms"_s);
     return 0;
 }
