@@ -46,11 +46,13 @@ GroupEditorView::GroupEditorView(const GroupEditor& item, std::function<void(con
     buttons->setSpacing(8);
     buttons->addStretch(1);
     auto* cancel = new QPushButton(u"取消"_s, this);
+    cancel->setAccessibleName(u"取消"_s);
     // Return saves even while the focus is on "取消"; Escape cancels.
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     m_saveButton = new QPushButton(u"保存"_s, this);
+    m_saveButton->setAccessibleName(u"保存"_s);
     m_saveButton->setDefault(true);
     QPalette prominent = m_saveButton->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {

@@ -31,6 +31,7 @@ QLabel* text(const QString& content, const QFont& font, const QColor& color, QWi
 
 QPushButton* pushButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
+    button->setAccessibleName(title);
     button->setAutoDefault(false);
     return button;
 }
@@ -48,7 +49,6 @@ ScanScopeView::ScanScopeView(GroveStore& store, QWidget* parent) : QFrame(parent
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(16);
-    stack->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* title = text(u"扫描范围与状态"_s, Theme::title2(), Theme::ink(), this);
     stack->addWidget(title);
@@ -137,6 +137,12 @@ ScanScopeView::ScanScopeView(GroveStore& store, QWidget* parent) : QFrame(parent
     refreshScanning();
 }
 
+void ScanScopeView::fitHeight() {
+    // The width is fixed; the height is what the wrapped texts need at that width.
+    layout()->activate();
+    setFixedHeight(qMax(heightForWidth(width()), minimumSizeHint().height()));
+}
+
 void ScanScopeView::refreshScan() {
     // Rows go with deleteLater: a row's own remove button may be what changed the store.
     while (m_coverageRows->count() > 1) {
@@ -161,6 +167,9 @@ void ScanScopeView::refreshScan() {
         labels->setSpacing(3);
         QLabel* path =
             text(directory.path, Theme::font(10, QFont::Normal, Theme::Design::monospaced), Theme::ink(), row);
+        // A path wider than the popup is cut at its edge; the tooltip and a selection still give all of it.
+        path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        path->setToolTip(directory.path);
         path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         path->setAccessibleName(directory.path);
         labels->addWidget(path);
@@ -193,6 +202,7 @@ void ScanScopeView::refreshScan() {
     for (const QString& warning : warnings)
         m_warningRows->addWidget(text(warning, Theme::caption(), Theme::accentInk(), m_warnings, true));
     m_warnings->setVisible(!warnings.isEmpty());
+    fitHeight();
 }
 
 void ScanScopeView::refreshLibrary() {
@@ -213,15 +223,17 @@ void ScanScopeView::withPanel(const std::function<void()>& operation) {
     hide();
     operation();
     // An error alert the operation raised comes first; the popup stays closed then.
-    if (wasVisible && m_anchor && !m_store.error())
+    if (!wasVisible || m_store.error())
+        close();
+    else if (m_anchor)
         showAbove(m_anchor);
     else
-        close();
+        show();
 }
 
 void ScanScopeView::showAbove(const QWidget* anchor) {
     m_anchor = anchor;
-    adjustSize();
+    fitHeight();
     const QPoint anchorTop = anchor->mapToGlobal(QPoint(0, 0));
     QPoint at(anchorTop.x(), anchorTop.y() - height() - 6);
     // Kept on the screen of the anchor: shifted down or sideways as far as it needs.

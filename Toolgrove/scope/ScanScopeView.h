@@ -31,6 +31,7 @@ private:
     void refreshScan();
     void refreshLibrary();
     void refreshScanning();
+    void fitHeight();
     // Runs a store operation that may show a modal file dialog: the popup steps aside meanwhile,
     // since a popup would swallow the first click into the dialog, and comes back when it is done.
     void withPanel(const std::function<void()>& operation);

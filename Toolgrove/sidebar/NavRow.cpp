@@ -4,6 +4,7 @@
 #include "theme/Theme.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
@@ -113,7 +114,7 @@ void NavRow::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(x, 0, titleWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font).elidedText(text(), Qt::ElideRight, titleWidth));
 
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         QPen pen(Theme::accentInk());
         pen.setWidthF(1.5);
         painter.setPen(pen);
@@ -152,6 +153,18 @@ void NavRow::contextMenuEvent(QContextMenuEvent* event) {
     const QPoint at =
         event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(padding, height()));
     emit menuRequested(at);
+}
+
+void NavRow::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                      reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void NavRow::focusOutEvent(QFocusEvent* event) {
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 void NavRow::enterEvent(QEnterEvent* event) {

@@ -36,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -47,4 +49,6 @@ private:
     GroveNavigation m_destination;
     bool m_active = false;
     bool m_hovered = false;
+    // The focus came from the keyboard, so it is drawn; a click or a window activation is not.
+    bool m_keyboardFocus = false;
 };
