@@ -189,6 +189,9 @@ QWidget* CatalogPane::buildSearch() {
     scope->addWidget(m_here);
     scope->addStretch(1);
     column->addWidget(m_scope);
+    // A click on the scope leaves the keyboard in the search field; Tab still reaches both.
+    m_everywhere->setFocusPolicy(Qt::TabFocus);
+    m_here->setFocusPolicy(Qt::TabFocus);
     connect(m_everywhere, &QAbstractButton::clicked, this, [this] { m_store.setSearchEverywhere(true); });
     connect(m_here, &QAbstractButton::clicked, this, [this] { m_store.setSearchEverywhere(false); });
     return holder;
