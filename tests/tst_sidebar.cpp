@@ -244,6 +244,8 @@ private slots:
         QCOMPARE(plus->size(), QSize(22, 22));
         auto* first = findByName<PlainButton>(u"建立第一个工具箱"_s, sidebar);
         QVERIFY(first);
+        if (!fromPlus)
+            saveScreenshot(sidebar, u"sidebar-empty-library"_s);
 
         (fromPlus ? static_cast<QAbstractButton*>(plus) : first)->click();
         GroupEditorView* editor = nullptr;
@@ -314,8 +316,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("escape");
-        QTest::newRow("new name") << u"  线上排查 "_s << u"线上排查"_s << false;
-        QTest::newRow("escape keeps the name") << u"别的名字"_s << u"服务器排查"_s << true;
+        QTest::newRow("menu key, new name") << u"  线上排查 "_s << u"线上排查"_s << false;
+        QTest::newRow("shift F10, escape keeps the name") << u"别的名字"_s << u"服务器排查"_s << true;
     }
     void renameFromTheMenuStartsWithTheName() {
         QFETCH(QString, typed);
@@ -329,9 +331,13 @@ private slots:
         fixture.window().activateWindow();
         row->setFocus();
         QTRY_VERIFY(row->hasFocus());
-        // The keyboard's menu key opens the same menu as a right click.
-        QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, QPoint(4, 4), row->mapToGlobal(QPoint(4, 4)));
-        QApplication::sendEvent(row, &fromKeyboard);
+        // The menu key (the desktop turns it into a keyboard context menu event) or Shift+F10.
+        if (escape) {
+            QTest::keyClick(row, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), row->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(row, &menuKey);
+        }
         QMenu* menu = sidebar->groupMenu();
         QTRY_VERIFY(menu && menu->isVisible());
         QStringList items;
