@@ -315,6 +315,25 @@ private slots:
         QTRY_COMPARE(cachedNames(f.file(u"catalog.json"_s)), names(sampleCatalog()));
     }
 
+    void libraryWrittenByAnotherProgramIsTakenIn() {
+        Fixture f;
+        GroveStore& store = f.start();
+        QVERIFY(f.settle());
+        store.toggleFavorite(u"git"_s);
+
+        // The terminal's import replaces the file while the window is open.
+        LibraryState imported = f.savedLibrary();
+        imported.notes.insert(u"jq"_s, u"整理 JSON"_s);
+        CatalogPersistence::save(imported, f.file(u"library.json"_s));
+        QTRY_COMPARE(store.library().notes.value(u"jq"_s), u"整理 JSON"_s);
+
+        // The window's next change keeps what was imported.
+        store.toggleFavorite(u"ls"_s);
+        const LibraryState saved = f.savedLibrary();
+        QCOMPARE(saved.notes.value(u"jq"_s), u"整理 JSON"_s);
+        QCOMPARE(saved.favorites, (QSet<QString>{u"git"_s, u"ls"_s}));
+    }
+
     void corruptLibraryIsReportedAndKept_data() {
         QTest::addColumn<QByteArray>("libraryFile");
         QTest::addColumn<bool>("earlierCopy");

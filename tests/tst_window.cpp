@@ -138,6 +138,7 @@ private slots:
         qApp->setPalette(dark);
         WindowFixture fixture;
         fixture.showAndWait();
+        fixture.store().setSelection(std::nullopt); // the detail column's placeholder in the corner
         // Fusion draws from the application palette only; the window's background is paper.
         QCOMPARE(qApp->style()->name(), u"fusion"_s);
         const QImage image = fixture.window().grab().toImage();

@@ -170,8 +170,10 @@ void ContentView::confirmGroupDeletion(const QUuid& group) {
     QMessageBox* alert =
         makeAlert(u"删除分组？"_s, u"只删除分组「%1」，其中的命令仍保留在全部命令中。"_s.arg(m_deleting->name));
     alert->setObjectName(u"deleteGroupAlert"_s);
-    QPushButton* cancel = alert->addButton(u"取消"_s, QMessageBox::RejectRole);
-    QPushButton* remove = alert->addButton(u"删除分组"_s, QMessageBox::DestructiveRole);
+    // Both as actions, so they keep this order ("取消" first) whatever the platform's button layout.
+    QPushButton* cancel = alert->addButton(u"取消"_s, QMessageBox::ActionRole);
+    QPushButton* remove = alert->addButton(u"删除分组"_s, QMessageBox::ActionRole);
+    Theme::setForeground(remove, Theme::accentInk()); // the destructive choice
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     connect(alert, &QDialog::finished, this, [this, alert, remove] {

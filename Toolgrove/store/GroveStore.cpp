@@ -16,6 +16,7 @@
 #include <exception>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(Q_OS_LINUX)
@@ -116,6 +117,11 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
     // temporary file; nothing else would ever remove it.
     CatalogPersistence::removeLeftovers(m_root, dataFiles);
     readLibrary();
+    // A library the terminal commands import while the window is open is taken in at once, so the
+    // window's next save does not write over it.
+    connect(&m_dataFolderWatcher, &QFileSystemWatcher::directoryChanged, this, &GroveStore::reloadChangedLibrary);
+    if (QFileInfo(m_root).isDir())
+        m_dataFolderWatcher.addPath(m_root);
     QMetaObject::invokeMethod(this, &GroveStore::boot, Qt::QueuedConnection);
 }
 
@@ -153,11 +159,44 @@ void GroveStore::readLibrary() {
         return;
     try {
         m_library = CatalogPersistence::load<LibraryState>(path);
+        m_libraryStamp = libraryStamp();
     } catch (const std::exception& failure) {
         // The damaged file stays; the first library save copies it aside before replacing it.
         m_error = u"分组数据读取失败，原文件已保留："_s + describe(failure);
         m_keepDamagedLibrary = true;
     }
+}
+
+std::optional<QByteArray> GroveStore::libraryStamp() const {
+    struct stat status {};
+    if (::stat(QFile::encodeName(libraryFile()).constData(), &status) != 0)
+        return std::nullopt;
+    return QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':'
+           + QByteArray::number(static_cast<qulonglong>(status.st_ino)) + ':'
+           + QByteArray::number(static_cast<qlonglong>(status.st_size)) + ':'
+           + QByteArray::number(static_cast<qlonglong>(status.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(static_cast<qlonglong>(status.st_mtim.tv_nsec));
+}
+
+void GroveStore::reloadChangedLibrary() {
+    const std::optional<QByteArray> stamp = libraryStamp();
+    if (!stamp || stamp == m_libraryStamp)
+        return; // gone, or what this store wrote itself
+    try {
+        LibraryState loaded = CatalogPersistence::load<LibraryState>(libraryFile());
+        m_libraryStamp = stamp;
+        m_keepDamagedLibrary = false;
+        if (loaded == m_library)
+            return;
+        m_library = std::move(loaded);
+    } catch (const std::exception&) {
+        // Half a file cannot appear (saves are atomic); a damaged one is set aside by the next
+        // save, exactly as one found at start-up.
+        m_keepDamagedLibrary = true;
+        return;
+    }
+    emit libraryChanged();
+    rebuildIndex();
 }
 
 void GroveStore::boot() {
@@ -468,6 +507,9 @@ std::optional<QString> GroveStore::saveLibrary() {
             m_keepDamagedLibrary = false;
         }
         CatalogPersistence::save(m_library, libraryFile());
+        m_libraryStamp = libraryStamp();
+        if (!m_dataFolderWatcher.directories().contains(m_root))
+            m_dataFolderWatcher.addPath(m_root);
     } catch (const std::exception& failure) {
         return u"分组保存失败："_s + describe(failure);
     }

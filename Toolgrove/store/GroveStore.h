@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QFileSystemWatcher>
 #include <QTimer>
 #include <QUuid>
 
@@ -204,6 +205,11 @@ private:
     // Runs `work` on the store's pool; it reports back with queued calls to the store.
     void runInBackground(std::function<void()> work);
     void readLibrary();
+    // "library.json" as the file system describes it (identity, size, modification time), or
+    // nothing when it is absent.
+    std::optional<QByteArray> libraryStamp() const;
+    // Takes in a "library.json" that another program (the terminal commands) wrote meanwhile.
+    void reloadChangedLibrary();
     void boot();
     void showCachedCatalog(const std::optional<ScanResult>& cached);
     void applyScanProgress(const QString& text);
@@ -271,6 +277,9 @@ private:
     quint64 m_manualGeneration = 0;
     // Requested when the store is destroyed: helper programs still running are stopped at once.
     std::stop_source m_closing;
+    // The stamp of "library.json" when this store last read or wrote it.
+    std::optional<QByteArray> m_libraryStamp;
+    QFileSystemWatcher m_dataFolderWatcher;
     // "library.json" failed to load and has not been copied aside yet.
     bool m_keepDamagedLibrary = false;
 
