@@ -339,9 +339,8 @@ int importDescriptions(const ConsoleRequest& request) {
     } catch (const std::exception& failure) {
         throw ConsoleError(ExitStatus::failure, u"分组保存失败："_s + QString::fromUtf8(failure.what()));
     }
+    // An open window takes the new file in at once.
     Terminal::out(u"说明库已合并。同名说明以导入内容为准；收藏和分组保持不变。\n"_s);
-    // The window keeps the library it read at start and saves it whole on its next change.
-    message(u"工具林窗口若正开着，请关闭后重新打开，以免它的下一次修改盖过这次导入。"_s);
     return ExitStatus::done;
 }
 
