@@ -6,12 +6,13 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     zlib1g-dev libisal-dev
     clang libclang-rt-14-dev
     zsh mandoc
     bootstrap-icons fonts-noto-cjk
     xvfb xauth
+    desktop-file-utils appstream dpkg-dev file
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(fzf man-db findutils grep python3 time)
