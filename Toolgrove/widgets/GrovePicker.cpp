@@ -223,7 +223,8 @@ GrovePickerList::GrovePickerList(GrovePicker* picker, const QList<GroveChoice>& 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Eight rows fit (8 × 37 + 14 = 310 of at most 320); only a longer list scrolls.
+    m_scroll->setVerticalScrollBarPolicy(choices.size() > 8 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     Theme::setBackground(m_scroll->viewport(), Theme::paper());
