@@ -429,11 +429,16 @@ GroveStore::RefreshInputs GroveStore::captureRefreshInputs() const {
 
 void GroveStore::startRefresh(RefreshInputs inputs, quint64 generation) {
     runInBackground([this, inputs = std::move(inputs), generation] {
+        const bool searching = !inputs.query.trimmed().isEmpty();
         QList<CommandRecord> list =
-            inputs.index->search().filter(inputs.query, inputs.category, inputs.source, inputs.members);
+            searching ? inputs.index->search().filter(inputs.query, inputs.category, inputs.source, inputs.members)
+                      : inputs.index->unsearched(inputs.category, inputs.source, inputs.members);
         CatalogOrders::sort(list, inputs.order, priorities);
         QMetaObject::invokeMethod(
             this, [this, generation, list] { applyRefresh(generation, list); }, Qt::QueuedConnection);
+        // The index is ready before the first keystroke needs it.
+        if (!searching)
+            inputs.index->search();
     });
 }
 

@@ -184,6 +184,22 @@ private:
             std::call_once(m_built, [this] { m_search.emplace(m_commands, m_library); });
             return *m_search;
         }
+        // What the filters pass when nothing is searched for, without building the search text:
+        // the first list after start-up appears before the index is ready.
+        QList<CommandRecord> unsearched(std::optional<CommandCategory> category, const std::optional<QString>& source,
+                                        const std::optional<QSet<QString>>& members) const {
+            QList<CommandRecord> result;
+            for (const CommandRecord& record : m_commands) {
+                if (category && record.categoryIn(m_library) != *category)
+                    continue;
+                if (source && !record.source().contains(*source))
+                    continue;
+                if (members && !members->contains(record.name))
+                    continue;
+                result.append(record);
+            }
+            return result;
+        }
 
     private:
         QList<CommandRecord> m_commands;
