@@ -62,8 +62,8 @@ QStringList visibleLabels(QWidget* root, const QStringList& candidates) {
     return texts;
 }
 
-// Every visible text block has the height its lines need, and every button its width: the layout
-// has caught up with the last change.
+// Every visible text block has the height its lines need, every button and label its width: the
+// layout has caught up with the last change.
 bool laidOut(QWidget* root) {
     for (auto* block : root->findChildren<TextBlock*>()) {
         if (block->isVisibleTo(root) && block->height() < block->heightForWidth(block->width()))
@@ -71,6 +71,10 @@ bool laidOut(QWidget* root) {
     }
     for (auto* button : root->findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(root) && button->width() < button->minimumSizeHint().width())
+            return false;
+    }
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && !label->wordWrap() && label->width() < label->sizeHint().width())
             return false;
     }
     return true;
@@ -544,6 +548,24 @@ private slots:
         QVERIFY(findByName<QLabel>(u"命令位置 · 2 个"_s, inspector));
         QCOMPARE(visibleTexts(inspector, u"用途说明"_s), QStringList{u"分布式版本控制：提交、分支与协作"_s});
         QTRY_VERIFY(laidOut(inspector));
+
+        // Tab walks the controls in their order on screen, the rows made for this command included.
+        auto* star = findByName<QAbstractButton>(u"收藏 / 取消收藏"_s, inspector);
+        QList<QPoint> order;
+        QWidget* widget = star;
+        do {
+            if (inspector->isAncestorOf(widget) && widget->isVisibleTo(inspector) &&
+                (widget->focusPolicy() & Qt::TabFocus))
+                order.append(widget->mapTo(inspector, QPoint(0, 0)));
+            widget = widget->nextInFocusChain();
+        } while (widget != star);
+        QVERIFY(order.size() > 10);
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            const QPoint before = order.at(i - 1), after = order.at(i);
+            QVERIFY2(before.y() < after.y() || (before.y() == after.y() && before.x() < after.x()),
+                     qPrintable(u"control %1 comes before the one above it"_s.arg(i)));
+        }
+
         saveScreenshot(&fixture.window(), u"window-with-inspector"_s);
         saveScreenshot(inspector, u"inspector-noted-git"_s);
     }

@@ -253,11 +253,11 @@ QWidget* InspectorView::buildGroupSection() {
     m_groupLayout->setSpacing(6); // 3 above and below each box
     body->addWidget(m_groupList);
     body->addSpacing(7);
-    auto* create = new PlainButton(u"新建分组"_s, Theme::font(11), Theme::accentInk(), holder);
-    create->setSymbol(u"plus"_s, 11);
-    create->setPadding(QMargins(0, 2, 2, 2));
-    body->addWidget(create, 0, Qt::AlignLeft);
-    connect(create, &QAbstractButton::clicked, this, &InspectorView::openGroupEditor);
+    m_newGroup = new PlainButton(u"新建分组"_s, Theme::font(11), Theme::accentInk(), holder);
+    m_newGroup->setSymbol(u"plus"_s, 11);
+    m_newGroup->setPadding(QMargins(0, 2, 2, 2));
+    body->addWidget(m_newGroup, 0, Qt::AlignLeft);
+    connect(m_newGroup, &QAbstractButton::clicked, this, &InspectorView::openGroupEditor);
     return holder;
 }
 
@@ -281,12 +281,12 @@ QWidget* InspectorView::buildPathSection() {
 #else
     const QString revealTitle = u"在文件管理器中显示"_s;
 #endif
-    auto* reveal = new PlainButton(revealTitle, Theme::font(10), Theme::accentInk(), holder);
-    reveal->setSymbol(u"arrow.up.forward.square"_s, 10);
-    reveal->setPadding(QMargins(0, 2, 2, 2));
-    m_revealHolder = withSpaceAbove(reveal, 4, holder);
+    m_reveal = new PlainButton(revealTitle, Theme::font(10), Theme::accentInk(), holder);
+    m_reveal->setSymbol(u"arrow.up.forward.square"_s, 10);
+    m_reveal->setPadding(QMargins(0, 2, 2, 2));
+    m_revealHolder = withSpaceAbove(m_reveal, 4, holder);
     body->addWidget(m_revealHolder, 0, Qt::AlignLeft);
-    connect(reveal, &QAbstractButton::clicked, this, [this] {
+    connect(m_reveal, &QAbstractButton::clicked, this, [this] {
         if (!m_command.paths.isEmpty())
             FileManager::showItems(m_command.paths.constFirst());
     });
@@ -305,14 +305,14 @@ QWidget* InspectorView::buildSampleSection() {
     m_sample = new TextBlock(Theme::font(11, QFont::Normal, Theme::Design::monospaced), Theme::ink(), box);
     m_sample->setAccessibleName(u"示例命令"_s);
     row->addWidget(m_sample, 1);
-    auto* copy = new IconButton(u"doc.on.doc"_s, 11, Theme::muted(), QSize(20, 20), box);
-    copy->setToolTip(u"复制示例"_s);
-    copy->setAccessibleName(u"复制示例"_s);
-    row->addWidget(copy, 0, Qt::AlignTop);
+    m_sampleCopy = new IconButton(u"doc.on.doc"_s, 11, Theme::muted(), QSize(20, 20), box);
+    m_sampleCopy->setToolTip(u"复制示例"_s);
+    m_sampleCopy->setAccessibleName(u"复制示例"_s);
+    row->addWidget(m_sampleCopy, 0, Qt::AlignTop);
     body->addWidget(box);
     body->addSpacing(4);
     body->addWidget(mutedLabel(u"示例仅供参考，不会自动执行。"_s, 9, m_sampleSection));
-    connect(copy, &QAbstractButton::clicked, this, [this] { copyToClipboard(m_sample->text()); });
+    connect(m_sampleCopy, &QAbstractButton::clicked, this, [this] { copyToClipboard(m_sample->text()); });
     return m_sampleSection;
 }
 
@@ -322,12 +322,12 @@ QWidget* InspectorView::buildManualLink() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    auto* link = new PlainButton(u"阅读完整本地手册"_s, Theme::font(11), Theme::accentInk(), holder);
-    link->setSymbol(u"arrow.up.right"_s, 11);
-    link->setPadding(QMargins(0, 2, 2, 2));
-    m_manualLink = withSpaceAbove(link, 26, holder);
+    m_manualButton = new PlainButton(u"阅读完整本地手册"_s, Theme::font(11), Theme::accentInk(), holder);
+    m_manualButton->setSymbol(u"arrow.up.right"_s, 11);
+    m_manualButton->setPadding(QMargins(0, 2, 2, 2));
+    m_manualLink = withSpaceAbove(m_manualButton, 26, holder);
     stack->addWidget(m_manualLink, 0, Qt::AlignLeft);
-    connect(link, &QAbstractButton::clicked, this, &InspectorView::openManual);
+    connect(m_manualButton, &QAbstractButton::clicked, this, &InspectorView::openManual);
 
     auto* missing = new TextBlock(Theme::font(10), Theme::muted(), holder);
     missing->setLineSpacing(4);
@@ -414,6 +414,7 @@ void InspectorView::showGroups() {
         box->setProperty("group", group.id);
         box->setChecked(group.members.contains(m_command.name));
     }
+    keepTabOrder();
 }
 
 void InspectorView::showPaths() {
@@ -429,6 +430,7 @@ void InspectorView::showPaths() {
     m_pathsShown = true;
     m_shownPaths = paths;
 
+    m_pathCopies.clear();
     while (QLayoutItem* item = m_pathLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -456,7 +458,20 @@ void InspectorView::showPaths() {
         stack->addLayout(line);
         m_pathLayout->addWidget(row);
         row->show(); // at once, not when the layout gets to it
+        m_pathCopies.append(copy);
     }
+    keepTabOrder();
+}
+
+void InspectorView::keepTabOrder() {
+    // Boxes and rows made later would otherwise come last when tabbing: keep the order on screen.
+    QList<QWidget*> chain{m_restoreCategory};
+    chain.append(QList<QWidget*>(m_groupBoxes.cbegin(), m_groupBoxes.cend()));
+    chain.append(m_newGroup);
+    chain.append(QList<QWidget*>(m_pathCopies.cbegin(), m_pathCopies.cend()));
+    chain.append({m_reveal, m_sampleCopy, m_manualButton});
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void InspectorView::setCopied(bool copied) {

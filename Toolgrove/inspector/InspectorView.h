@@ -47,6 +47,7 @@ private:
     void showGroups();
     void showPaths();
     void setCopied(bool copied);
+    void keepTabOrder();
 
     void copyName();
     void openNoteEditor();
@@ -75,12 +76,15 @@ private:
     QWidget* m_groupList = nullptr;
     QVBoxLayout* m_groupLayout = nullptr;
     QList<QCheckBox*> m_groupBoxes;
+    PlainButton* m_newGroup = nullptr;
 
     QLabel* m_pathsTitle = nullptr;
     QLabel* m_builtinAlso = nullptr;
     QLabel* m_builtinOnly = nullptr;
     QWidget* m_pathList = nullptr;
     QVBoxLayout* m_pathLayout = nullptr;
+    QList<IconButton*> m_pathCopies;
+    PlainButton* m_reveal = nullptr;
     QWidget* m_revealHolder = nullptr;
     // The paths the rows show, so a new record with the same paths keeps its rows.
     QStringList m_shownPaths;
@@ -88,7 +92,9 @@ private:
 
     QWidget* m_sampleSection = nullptr;
     TextBlock* m_sample = nullptr;
+    IconButton* m_sampleCopy = nullptr;
 
+    PlainButton* m_manualButton = nullptr;
     QWidget* m_manualLink = nullptr;
     QWidget* m_noManual = nullptr;
 
