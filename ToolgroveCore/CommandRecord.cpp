@@ -58,8 +58,25 @@ QString CommandRecord::source() const {
     if (paths.isEmpty())
         return isBuiltin ? u"Shell 内建"_s : u"其他"_s;
     const QString& first = paths.first();
+#if defined(Q_OS_LINUX)
+    // On Linux /usr/local holds what make install, pip and npm put there, and the package formats
+    // of the desktop have places of their own.
+    if (first.contains(u"homebrew"_s) || first.contains(u"linuxbrew"_s))
+        return u"Homebrew / 本地"_s;
+    if (first.startsWith(u"/usr/local/"_s))
+        return u"本地安装"_s;
+    if (first.startsWith(u"/snap/"_s))
+        return u"Snap"_s;
+    if (first.contains(u"/flatpak/exports/"_s))
+        return u"Flatpak"_s;
+    if (first.startsWith(u"/nix/"_s) || first.contains(u"/.nix-profile/"_s))
+        return u"Nix"_s;
+    if (first.startsWith(u"/opt/"_s))
+        return u"第三方软件"_s;
+#else
     if (first.contains(u"homebrew"_s) || first.startsWith(u"/usr/local/"_s))
         return u"Homebrew / 本地"_s;
+#endif
     if (isUserPath(first))
         return u"用户工具"_s;
     if (first.contains(u"Developer"_s) || first.contains(u"Xcode"_s))

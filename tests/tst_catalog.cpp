@@ -185,7 +185,7 @@ private slots:
         QTest::addColumn<QString>("starLabel");
         QTest::addColumn<QString>("starToolTip");
         QTest::newRow("Homebrew loses its suffix") << u"jq"_s << u"Homebrew"_s << false << u"收藏 jq"_s << u"收藏命令"_s;
-        QTest::newRow("local install") << u"zz-undescribed"_s << u"Homebrew"_s << false << u"收藏 zz-undescribed"_s
+        QTest::newRow("local install") << u"zz-undescribed"_s << u"本地安装"_s << false << u"收藏 zz-undescribed"_s
                                        << u"收藏命令"_s;
         QTest::newRow("system unchanged") << u"git"_s << u"系统命令"_s << false << u"取消收藏 git"_s << u"取消收藏"_s;
         QTest::newRow("user tool") << u"grove-own-tool"_s << u"用户工具"_s << false << u"收藏 grove-own-tool"_s
@@ -613,8 +613,8 @@ private slots:
         QCOMPARE(order->selection().toString(), u"名称 Z → A"_s);
         emit source->picked(u"Homebrew / 本地"_s);
         QCOMPARE(store.source(), u"Homebrew / 本地"_s);
-        QTRY_COMPARE(store.results().size(), 2); // jq and the command under /usr/local
-        QCOMPARE(findByName<QLabel>(u"命令数量"_s, pane)->text(), u"2 个命令"_s);
+        QTRY_COMPARE(store.results().size(), 1); // jq
+        QCOMPARE(findByName<QLabel>(u"命令数量"_s, pane)->text(), u"1 个命令"_s);
     }
 
     void screenshots() {

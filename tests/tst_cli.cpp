@@ -54,7 +54,7 @@ CommandRecord record(const QString& name, const QString& path, const QString& su
 ScanResult fixtureCatalog() {
     ScanResult result;
     result.commands = {
-        record(u"7z"_s, u"/usr/local/bin/7z"_s, u"压缩与解压 7z 归档"_s, CommandCategory::files),
+        record(u"7z"_s, u"/usr/local/homebrew/bin/7z"_s, u"压缩与解压 7z 归档"_s, CommandCategory::files),
         record(u"cd"_s, {}, u"切换当前目录"_s, CommandCategory::shell),
         record(u"curl"_s, u"/usr/bin/curl"_s, u"通过 URL 传输数据"_s, CommandCategory::network,
                u"/usr/share/man/man1/curl.1.gz"_s),

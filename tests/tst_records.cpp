@@ -35,14 +35,28 @@ private slots:
         QTest::newRow("builtin without file") << QStringList{} << true << u"Shell 内建"_s;
         QTest::newRow("no path, not builtin") << QStringList{} << false << u"其他"_s;
         QTest::newRow("builtin with a file") << QStringList{u"/bin/echo"_s} << true << u"系统命令"_s;
-        QTest::newRow("usr local") << QStringList{u"/usr/local/bin/x"_s} << false << u"Homebrew / 本地"_s;
         QTest::newRow("opt homebrew") << QStringList{u"/opt/homebrew/bin/x"_s} << false << u"Homebrew / 本地"_s;
+#if defined(Q_OS_LINUX)
+        QTest::newRow("usr local") << QStringList{u"/usr/local/bin/x"_s} << false << u"本地安装"_s;
+        QTest::newRow("linuxbrew") << QStringList{u"/home/linuxbrew/.linuxbrew/bin/x"_s} << false
+                                   << u"Homebrew / 本地"_s;
+        QTest::newRow("snap") << QStringList{u"/snap/bin/x"_s} << false << u"Snap"_s;
+        QTest::newRow("flatpak") << QStringList{u"/var/lib/flatpak/exports/bin/org.example.X"_s} << false
+                                 << u"Flatpak"_s;
+        QTest::newRow("nix store") << QStringList{u"/nix/var/nix/profiles/default/bin/x"_s} << false << u"Nix"_s;
+        QTest::newRow("nix profile in a home")
+            << QStringList{u"/home/someone/.nix-profile/bin/x"_s} << false << u"Nix"_s;
+        QTest::newRow("opt") << QStringList{u"/opt/tool/bin/x"_s} << false << u"第三方软件"_s;
+        QTest::newRow("capital Homebrew under opt") << QStringList{u"/opt/Homebrew/x"_s} << false << u"第三方软件"_s;
+#else
+        QTest::newRow("usr local") << QStringList{u"/usr/local/bin/x"_s} << false << u"Homebrew / 本地"_s;
         QTest::newRow("capital Homebrew elsewhere") << QStringList{u"/opt/Homebrew/x"_s} << false << u"系统命令"_s;
+#endif
         QTest::newRow("mac home") << QStringList{u"/Users/someone/.local/bin/x"_s} << false << u"用户工具"_s;
         QTest::newRow("linux home") << QStringList{u"/home/someone/.cargo/bin/x"_s} << false << u"用户工具"_s;
         QTest::newRow("developer tools") << QStringList{u"/Applications/Xcode.app/Contents/Developer/usr/bin/x"_s}
                                          << false << u"开发工具"_s;
-        QTest::newRow("xcode only") << QStringList{u"/opt/Xcode/x"_s} << false << u"开发工具"_s;
+        QTest::newRow("xcode only") << QStringList{u"/Library/Xcode/x"_s} << false << u"开发工具"_s;
         QTest::newRow("system") << QStringList{u"/bin/ls"_s} << false << u"系统命令"_s;
         QTest::newRow("only the first path counts")
             << QStringList{u"/bin/x"_s, u"/usr/local/bin/x"_s} << false << u"系统命令"_s;

@@ -22,7 +22,7 @@ CommandRecord record(const QString& name, const QString& summary, CommandCategor
 // A small catalog searched without library keywords, so only the record's own text counts.
 const QList<CommandRecord> catalog{
     record(u"git"_s, u"提交与分支管理"_s, CommandCategory::development, {u"/usr/bin/git"_s}),
-    record(u"gitk"_s, u"浏览提交历史"_s, CommandCategory::development, {u"/usr/local/bin/gitk"_s}),
+    record(u"gitk"_s, u"浏览提交历史"_s, CommandCategory::development, {u"/usr/local/homebrew/bin/gitk"_s}),
     record(u"ssh"_s, u"远程登录"_s, CommandCategory::network, {u"/usr/bin/ssh"_s}),
     record(u"rg"_s, u"Search text fast"_s, CommandCategory::text, {u"/opt/homebrew/bin/rg"_s}),
     record(u"tree"_s, u"以树形列出目录"_s, CommandCategory::files, {u"/usr/bin/tree"_s}),

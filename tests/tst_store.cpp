@@ -73,7 +73,7 @@ CommandRecord record(const QString& name, const QString& path, CommandCategory c
 QList<CommandRecord> sampleCatalog() {
     return {record(u"GetFileInfo"_s, u"/Users/me/bin/GetFileInfo"_s, CommandCategory::files),
             record(u"awk"_s, u"/usr/bin/awk"_s, CommandCategory::text),
-            record(u"curl"_s, u"/usr/local/bin/curl"_s, CommandCategory::network),
+            record(u"curl"_s, u"/usr/local/homebrew/bin/curl"_s, CommandCategory::network),
             record(u"git"_s, u"/usr/bin/git"_s, CommandCategory::development),
             record(u"ssh"_s, u"/usr/bin/ssh"_s, CommandCategory::network),
             record(u"zsh"_s, u"/bin/zsh"_s, CommandCategory::shell)};
