@@ -1,4 +1,5 @@
 // The console subcommands, run as the real program over a data folder that each test makes.
+#include "TestFiles.h"
 #include "CatalogPersistence.h"
 #include "Json.h"
 #include "LibraryState.h"
@@ -88,11 +89,6 @@ struct Result {
     QString out;
     QString err;
 };
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ManualReader.h"
 
 #include <QDir>
@@ -181,22 +182,9 @@ private slots:
         QFETCH(QString, name);
         const QByteArray pipe = QFile::encodeName(m_temp->filePath(name));
         QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
-        std::atomic<bool> released = false;
-        std::jthread writer([&](std::stop_token stop) {
-            std::mutex mutex;
-            std::condition_variable_any wake;
-            std::unique_lock lock(mutex);
-            if (wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; }) || stop.stop_requested())
-                return;
-            released = true;
-            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        });
+        LatePipeWriter writer(QFile::decodeName(pipe));
         const auto summary = ManualReader::summary(QFile::decodeName(pipe), u"pipe"_s);
-        writer.request_stop();
-        writer.join();
-        QVERIFY(!released);
+        QVERIFY(!writer.stopAndCheckReleased());
         QCOMPARE(summary, std::nullopt);
     }
 

@@ -2,6 +2,7 @@
 #include "CoreError.h"
 #include "LibraryState.h"
 #include "ScanResult.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -39,11 +40,6 @@ ScanResult sampleScan() {
     result.scannedAt = QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc());
     result.coverage = {{u"/bin"_s, u"已扫描"_s, 1}, {u"/x"_s, u"无法读取"_s, 0}};
     return result;
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
@@ -159,22 +155,9 @@ private slots:
         QTemporaryDir dir;
         const QString pipe = dir.filePath(u"library.json"_s);
         QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-        std::atomic<bool> released = false;
-        std::jthread writer([&](std::stop_token stop) {
-            std::mutex mutex;
-            std::condition_variable_any wake;
-            std::unique_lock lock(mutex);
-            if (wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; }) || stop.stop_requested())
-                return;
-            released = true;
-            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        });
+        LatePipeWriter writer(pipe);
         const QString pipeFailure = failureOf([&] { CatalogPersistence::load<LibraryState>(pipe); });
-        writer.request_stop();
-        writer.join();
-        QVERIFY(!released);
+        QVERIFY(!writer.stopAndCheckReleased());
         QCOMPARE(pipeFailure, u"无法读取文件 “%1”：不是普通文件（例如管道、套接字或设备）。"_s.arg(pipe));
 
         QCOMPARE(failureOf([&] { CatalogPersistence::readAll(dir.path()); }),

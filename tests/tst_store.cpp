@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "CatalogPersistence.h"
 #include "CoreError.h"
 #include "DescriptionPackage.h"
@@ -101,11 +102,6 @@ QStringList names(const QList<CommandRecord>& records) {
     for (const CommandRecord& record : records)
         result.append(record.name);
     return result;
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The command names of a catalog file; none while it is missing or unreadable.

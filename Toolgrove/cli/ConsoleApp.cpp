@@ -23,14 +23,14 @@ namespace ConsoleApp {
 
 namespace {
 
-struct OptionSpec {
+struct OptionEntry {
     QString key; // the long name
     QStringList names;
     QString valueName; // empty for a flag
     QString help;
 };
 
-struct CommandSpec {
+struct Subcommand {
     QString name;
     QString arguments; // as shown in the usage line
     QString help;
@@ -40,8 +40,8 @@ struct CommandSpec {
     std::function<int(const ConsoleRequest&)> run;
 };
 
-const QList<OptionSpec>& optionSpecs() {
-    static const QList<OptionSpec> specs{
+const QList<OptionEntry>& optionTable() {
+    static const QList<OptionEntry> table{
         {u"json"_s, {u"json"_s}, {}, u"以一个 JSON 文档输出（键名固定）"_s},
         {u"long"_s, {u"l"_s, u"long"_s}, {}, u"另列路径、分组、收藏和手册位置"_s},
         {u"names"_s, {u"names"_s}, {}, u"只输出命令名，每行一个"_s},
@@ -54,7 +54,7 @@ const QList<OptionSpec>& optionSpecs() {
         {u"group"_s, {u"group"_s}, u"名称"_s, u"只列此分组的命令"_s},
         {u"help"_s, {u"h"_s, u"help"_s}, {}, u"显示此帮助"_s},
     };
-    return specs;
+    return table;
 }
 
 const QStringList listingOptions{u"json"_s,     u"names"_s,  u"limit"_s, u"category"_s,
@@ -62,8 +62,8 @@ const QStringList listingOptions{u"json"_s,     u"names"_s,  u"limit"_s, u"categ
 
 int completion(const ConsoleRequest& request);
 
-const QList<CommandSpec>& commandSpecs() {
-    static const QList<CommandSpec> specs{
+const QList<Subcommand>& subcommandTable() {
+    static const QList<Subcommand> table{
         {u"what"_s, u"名称..."_s, u"每个命令的中文用途、分类、来源和说明来源，一行一个"_s, {u"json"_s, u"long"_s}, 1, -1,
          ConsoleCommands::what},
         {u"search"_s, u"词..."_s, u"按名称、用途、分类、来源或路径搜索，每个词都须出现；常用的排在前面"_s,
@@ -77,7 +77,7 @@ const QList<CommandSpec>& commandSpecs() {
          ConsoleCommands::importDescriptions},
         {u"completion"_s, u"bash|zsh"_s, u"输出 bash 或 zsh 的命令补全脚本"_s, {}, 1, 1, completion},
     };
-    return specs;
+    return table;
 }
 
 int completion(const ConsoleRequest& request) {
@@ -96,7 +96,7 @@ int completion(const ConsoleRequest& request) {
     throw ConsoleError(ExitStatus::failure, text + u"\n运行 “%1” 查看用法。"_s.arg(help));
 }
 
-QString optionLabel(const OptionSpec& option) {
+QString optionLabel(const OptionEntry& option) {
     QStringList names;
     for (const QString& name : option.names)
         names.append((name.size() == 1 ? u"-"_s : u"--"_s) + name);
@@ -120,7 +120,7 @@ QString generalHelp() {
     usage.addRow({u"  toolgrove"_s, u"打开窗口"_s});
     usage.addRow({u"  toolgrove 子命令 [选项]"_s, u"在终端里回答"_s});
     ConsoleTable commands({QString(), QString()});
-    for (const CommandSpec& command : commandSpecs())
+    for (const Subcommand& command : subcommandTable())
         commands.addRow({u"  "_s + command.name + (command.arguments.isEmpty() ? QString() : u' ' + command.arguments),
                          command.help});
     ConsoleTable options({QString(), QString()});
@@ -133,9 +133,9 @@ QString generalHelp() {
            paragraph(u"数据与窗口相同：%1 中的 catalog.json 和 library.json。"_s.arg(GroveStore::defaultRoot()));
 }
 
-QString commandHelp(const CommandSpec& command) {
+QString commandHelp(const Subcommand& command) {
     ConsoleTable options({QString(), QString()});
-    for (const OptionSpec& option : optionSpecs()) {
+    for (const OptionEntry& option : optionTable()) {
         if (command.options.contains(option.key) || option.key == u"help"_s)
             options.addRow({optionLabel(option), option.help});
     }
@@ -174,9 +174,9 @@ std::optional<CommandCategory> categoryNamed(const QString& text) {
     return std::nullopt;
 }
 
-int runCommand(const CommandSpec& command, const QStringList& arguments) {
+int runCommand(const Subcommand& command, const QStringList& arguments) {
     QCommandLineParser parser;
-    for (const OptionSpec& option : optionSpecs()) {
+    for (const OptionEntry& option : optionTable()) {
         if (command.options.contains(option.key) || option.key == u"help"_s)
             parser.addOption(QCommandLineOption(option.names, option.help, option.valueName));
     }
@@ -244,10 +244,10 @@ int dispatch(const QStringList& arguments) {
     }
     if (first.startsWith(u'-'))
         usageError(u"未知选项 “%1”。子命令写在最前，例如 “toolgrove what ls”。"_s.arg(first));
-    const auto& specs = commandSpecs();
+    const auto& table = subcommandTable();
     const auto command =
-        std::find_if(specs.cbegin(), specs.cend(), [&](const CommandSpec& spec) { return spec.name == first; });
-    if (command == specs.cend())
+        std::find_if(table.cbegin(), table.cend(), [&](const Subcommand& entry) { return entry.name == first; });
+    if (command == table.cend())
         usageError(u"没有 “%1” 这个子命令。"_s.arg(first));
     // The parser expects the program name first; the subcommand itself is not one of its arguments.
     return runCommand(*command, QStringList{arguments.value(0)} + arguments.mid(2));
