@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
+#include <QPointer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -267,6 +269,14 @@ void SidebarView::refreshActive() {
         stop = active ? active : m_allRow;
     for (NavRow* row : rows())
         row->setFocusPolicy(row == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    // The list hides its scroll bars, so a chosen row below the fold (a group just created) is
+    // brought into view, once the layout has placed it.
+    if (active) {
+        QTimer::singleShot(0, this, [this, row = QPointer<NavRow>(active)] {
+            if (row)
+                m_scroll->ensureWidgetVisible(row, 0, 8);
+        });
+    }
 }
 
 void SidebarView::refreshStatus() {
