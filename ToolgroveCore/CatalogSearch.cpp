@@ -1,16 +1,55 @@
 #include "CatalogSearch.h"
 
+#include "ChineseText.h"
 #include "LibraryState.h"
+#include "Text.h"
+
+#include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <vector>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
+using ChineseText::hasHan;
+using ChineseText::isHan;
 
 namespace {
 
-constexpr char wordPartMark = '\x01';
+enum Field : int {
+    nameField,
+    keywordField,
+    keywordPinyinField,
+    purposeField,
+    manualField,
+    exampleField,
+    pinyinField,
+    metaField,
+    fieldCount
+};
+
+constexpr char fieldEnd = '\x01';
+constexpr char keywordEnd = '\x02';
+
+// How much a word counts where it matches.
+constexpr double nameEqualWeight = 12;
+constexpr double namePrefixWeight = 8;
+constexpr double nameInsideWeight = 3;
+constexpr double keywordEqualWeight = 7;
+constexpr double keywordInsideWeight = 5;
+constexpr double keywordPinyinEqualWeight = 5;
+constexpr double keywordPinyinInsideWeight = 3.5;
+constexpr std::array<double, fieldCount> fieldWeights{0, 0, 0, 4, 2.5, 2, 2, 0.5};
+// A synonym or a stem counts a little less than the word the user typed.
+constexpr double variantFactor = 0.9;
+constexpr float versionedPrior = 0.8f;
+constexpr float undescribedPrior = 0.85f;
+// The library gives examples to the commands people use most.
+constexpr float commonPrior = 1.15f;
+// A related command matches at least this share of the query's weight.
+constexpr double relatedShare = 0.5;
 
 // Words people type for what the catalog says in one way. A query word of a row also finds the other
 // words of its row. The first rows are the catalog's own glossary (its preferred term first).
@@ -24,11 +63,10 @@ const QList<QStringList>& synonymRows() {
         {u"密码"_s, u"口令"_s},
         {u"登录"_s, u"登陆"_s},
         {u"默认"_s, u"缺省"_s},
-        {u"设置"_s, u"设定"_s},
+        {u"设置"_s, u"设定"_s, u"配置"_s},
         {u"仓库"_s, u"版本库"_s},
         {u"磁盘"_s, u"硬盘"_s},
         {u"文本"_s, u"文字"_s},
-        {u"查看"_s, u"显示"_s, u"列出"_s},
         {u"查找"_s, u"搜索"_s, u"寻找"_s},
         {u"删除"_s, u"移除"_s},
         {u"复制"_s, u"拷贝"_s},
@@ -40,81 +78,76 @@ const QList<QStringList>& synonymRows() {
         {u"截图"_s, u"截屏"_s},
         {u"录屏"_s, u"屏幕录制"_s},
         {u"音频"_s, u"声音"_s},
+        {u"动态库"_s, u"共享库"_s},
+        {u"重启"_s, u"重新启动"_s},
+        {u"格式化"_s, u"建立文件系统"_s},
+        {u"字段"_s, u"列"_s},
+        {u"去重"_s, u"重复行"_s},
+        {u"自启动"_s, u"开机启动"_s, u"开机自启"_s},
+        {u"坏道"_s, u"坏块"_s},
+        {u"网址"_s, u"url"_s},
+        {u"下载"_s, u"download"_s},
+        {u"终止"_s, u"结束"_s, u"杀死"_s},
+        {u"进程"_s, u"process"_s},
+        {u"端口"_s, u"port"_s},
+        {u"压缩"_s, u"compress"_s},
+        {u"服务"_s, u"service"_s},
+        {u"位置"_s, u"哪里"_s, u"在哪"_s, u"在哪里"_s, u"路径"_s},
     };
     return rows;
 }
 
-// Filler words of a typed phrase ("怎么压缩文件", "下载工具", "查看端口"): dropped when a token is
-// split, since the rest of the phrase says what the user looks for.
+// Words of a typed phrase that say nothing about the task ("怎么压缩文件", "查看进程", "how to
+// kill a process"): dropped, since the rest of the phrase says what the user looks for.
 const QSet<QString>& fillerWords() {
-    static const QSet<QString> words{u"怎么"_s, u"如何"_s, u"怎样"_s, u"一下"_s, u"工具"_s, u"命令"_s,
-                                     u"程序"_s, u"软件"_s, u"使用"_s, u"进行"_s, u"一个"_s, u"的"_s,
-                                     u"查看"_s, u"显示"_s, u"列出"_s, u"信息"_s, u"状态"_s, u"情况"_s,
-                                     u"使用情况"_s, u"使用率"_s};
+    static const QSet<QString> words{
+        u"怎么"_s, u"如何"_s, u"怎样"_s, u"怎么样"_s, u"一下"_s, u"工具"_s, u"命令"_s, u"程序"_s, u"软件"_s,
+        u"使用"_s, u"进行"_s, u"一个"_s, u"的"_s, u"地"_s, u"得"_s, u"了"_s, u"吗"_s, u"呢"_s, u"吧"_s,
+        u"查看"_s, u"显示"_s, u"列出"_s, u"看看"_s, u"看"_s, u"信息"_s, u"状态"_s, u"情况"_s, u"使用情况"_s,
+        u"使用率"_s, u"已"_s, u"已经"_s, u"正在"_s, u"目前"_s, u"现在"_s, u"某"_s, u"某个"_s, u"某一"_s, u"某些"_s, u"一些"_s, u"所有"_s,
+        u"全部"_s, u"当前"_s, u"我"_s, u"我的"_s, u"想"_s, u"要"_s, u"想要"_s, u"需要"_s, u"可以"_s, u"能"_s,
+        u"用"_s, u"用来"_s, u"用于"_s, u"什么"_s, u"哪个"_s, u"哪些"_s, u"把"_s, u"将"_s, u"给"_s,
+        u"在"_s, u"里"_s, u"中"_s, u"上"_s, u"个"_s, u"和"_s, u"与"_s, u"及"_s, u"或"_s, u"并"_s,
+        u"一"_s, u"下"_s, u"是"_s, u"有"_s, u"有没有"_s, u"获取"_s, u"得到"_s, u"方法"_s, u"办法"_s,
+        u"a"_s, u"an"_s, u"the"_s, u"to"_s, u"of"_s, u"for"_s, u"in"_s, u"on"_s, u"with"_s, u"my"_s,
+        u"how"_s, u"do"_s, u"does"_s, u"i"_s, u"is"_s, u"are"_s, u"what"_s, u"which"_s, u"and"_s, u"or"_s,
+        u"from"_s, u"by"_s, u"at"_s, u"into"_s, u"all"_s, u"show"_s, u"command"_s, u"tool"_s, u"can"_s, u"check"_s, u"view"_s, u"see"_s,
+        u"display"_s, u"get"_s, u"me"_s, u"want"_s, u"using"_s, u"use"_s, u"current"_s, u"some"_s};
     return words;
 }
 
-bool isHan(QChar c) {
-    return c.script() == QChar::Script_Han;
-}
-
-bool hasHan(const QString& text) {
-    return std::any_of(text.cbegin(), text.cend(), isHan);
-}
-
-// Words of a typed query that may stand on their own inside a longer token: the Chinese keywords of
-// the library, the synonyms, the filler words and the parts of the category titles ("文件与目录").
-QSet<QString> vocabularyOf(const Reference::Table& descriptions) {
-    QSet<QString> words;
-    for (const Reference::Description& description : descriptions) {
-        for (const QString& keyword : description.keywords) {
-            if (hasHan(keyword))
-                words.insert(keyword.toLower());
-        }
-    }
-    for (const QStringList& row : synonymRows()) {
-        for (const QString& word : row)
-            words.insert(word);
-    }
-    words.unite(fillerWords());
-    for (const CommandCategory category : CommandCategories::allCases) {
-        for (const QString& part : title(category).split(u'与')) {
-            if (hasHan(part))
-                words.insert(part.toLower());
-        }
-    }
-    return words;
-}
-
-const QSet<QString>& bundledVocabulary() {
-    static const QSet<QString> words = vocabularyOf(Reference::bundled());
-    return words;
-}
-
-// A byte that continues a word: ASCII letters and digits, and every byte of a non-ASCII character.
+// A byte that continues a Latin word.
 bool isWordByte(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u >= 0x80;
+    return (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
 }
 
 // The first occurrence of `needle` that lies wholly inside [from, end), or nullptr.
 const char* find(const char* from, const char* end, const QByteArray& needle) {
-    if (end - from < needle.size())
+    if (end - from < needle.size() || needle.isEmpty())
         return nullptr;
     return static_cast<const char*>(
         ::memmem(from, static_cast<size_t>(end - from), needle.constData(), static_cast<size_t>(needle.size())));
 }
 
-} // namespace
+// In these fields a Latin word matches only where it begins a word.
+bool wordStartField(int field) {
+    return field == keywordField || field == keywordPinyinField || field == manualField || field == exampleField ||
+           field == pinyinField;
+}
 
-// One word of a query: any of `needles` stands for it (the word and its synonyms), and so does any of
-// `stems` where it begins a word of the part matched at word starts ("archives" finds "archiving").
-struct Alternatives {
-    QList<QByteArray> needles;
-    QList<QByteArray> stems;
-};
-
-namespace {
+// Whether an occurrence of `needle` at `hit` in `field` (which begins at `begin`) counts. A Latin word
+// must begin a word in the fields of words; a Chinese word must be a whole word of the labels (the
+// category title, the source), so that 进程 does not find every command of 系统与进程.
+bool counts(const char* hit, const char* begin, const QByteArray& needle, int field, bool wordStartsOnly) {
+    const auto first = static_cast<unsigned char>(needle.front());
+    if (isWordByte(needle.front()))
+        return !(wordStartsOnly || wordStartField(field)) || hit == begin || !isWordByte(hit[-1]);
+    if (first < 0x80 || field != metaField)
+        return true;
+    const bool before = hit == begin || static_cast<unsigned char>(hit[-1]) < 0x80;
+    return before && static_cast<unsigned char>(hit[needle.size()]) < 0x80;
+}
 
 // The stem of an English word for matching word starts: a plural, "-ing", "-ion", "-ed", "-er" or a
 // final "y", then a final "e" removed, so that the stem begins the other forms of the word ("archives"
@@ -140,25 +173,157 @@ QByteArray stemOf(const QString& word) {
     return {};
 }
 
+// The names a versioned name stands beside: python3.11 → python3, clang-tblgen-14 → clang-tblgen,
+// gpg2 → gpg.
+QStringList plainNamesOf(const QString& name) {
+    static const QRegularExpression versionSuffix(u"[-.]\\d+$"_s);
+    static const QRegularExpression trailingDigits(u"(?<=[a-z])\\d+$"_s);
+    QStringList plain;
+    QString rest = name;
+    while (true) {
+        const QRegularExpressionMatch match = versionSuffix.match(rest);
+        if (!match.hasMatch() || match.capturedStart() == 0)
+            break;
+        rest.truncate(match.capturedStart());
+        plain.append(rest);
+    }
+    if (const QRegularExpressionMatch match = trailingDigits.match(rest);
+        match.hasMatch() && match.capturedStart() > 0)
+        plain.append(rest.left(match.capturedStart()));
+    return plain;
+}
+
+// The pinyin words of a Chinese text: for each Chinese word its full reading and, for words of two
+// or more characters, its initials; for each run of Chinese also the whole run's reading.
+QString pinyinOf(const QString& text) {
+    QByteArray words;
+    const auto add = [&words](const QByteArray& word) {
+        if (!word.isEmpty())
+            words += word + ' ';
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isHan(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isHan(text[end]))
+            ++end;
+        const QString run = text.sliced(i, end - i);
+        const QStringList parts = ChineseText::words(run);
+        for (const QString& part : parts) {
+            const ChineseText::Pinyin reading = ChineseText::pinyin(part);
+            add(reading.full);
+            if (part.size() > 1)
+                add(reading.initials);
+        }
+        if (parts.size() > 1) {
+            const ChineseText::Pinyin reading = ChineseText::pinyin(run);
+            add(reading.full);
+            add(reading.initials);
+        }
+        i = end;
+    }
+    return QString::fromLatin1(words);
+}
+
+// The words of a run of Chinese characters in a typed query.
+QStringList wordsOf(const QString& run) {
+    static const QByteArray mode = qgetenv("TOOLGROVE_SEGMENTER");
+    if (mode == "bigram") {
+        // Character pairs of what is left once the filler words are out, as CJK analysers index text.
+        QStringList words;
+        QString rest;
+        const auto flush = [&] {
+            if (rest.size() <= 2 && !rest.isEmpty())
+                words.append(rest);
+            for (qsizetype i = 0; i + 1 < rest.size() && rest.size() > 2; ++i)
+                words.append(rest.sliced(i, 2));
+            rest.clear();
+        };
+        for (const QString& word : ChineseText::words(run)) {
+            if (fillerWords().contains(word))
+                flush();
+            else
+                rest += word;
+        }
+        flush();
+        return words;
+    }
+    return ChineseText::words(run);
+}
+
+// Merges the sorted, duplicate-free lists into `into`.
+void unite(std::vector<qint32>& into, const std::vector<qint32>& other) {
+    std::vector<qint32> merged;
+    merged.reserve(into.size() + other.size());
+    std::set_union(into.cbegin(), into.cend(), other.cbegin(), other.cend(), std::back_inserter(merged));
+    into = std::move(merged);
+}
+
+void intersect(std::vector<qint32>& into, const std::vector<qint32>& other) {
+    std::vector<qint32> common;
+    std::set_intersection(into.cbegin(), into.cend(), other.cbegin(), other.cend(), std::back_inserter(common));
+    into = std::move(common);
+}
+
 } // namespace
 
-// One blank-separated token of the query. It matches when its whole text does, or when every one of
-// `parts` does (the known words of a Chinese token, the Latin and Chinese runs of a mixed one).
-struct CatalogSearch::Token {
-    Alternatives whole;
-    QList<Alternatives> parts;
+// One word of the query with its variants (synonyms, a stem), the entries where any of them matches,
+// and its weight: the inverse document frequency over the index.
+struct Term {
+    struct Needle {
+        QByteArray bytes;
+        bool wordStartsOnly = false;
+        double factor = 1;
+    };
+    QList<Needle> needles;
+    std::vector<qint32> entries;
+    double idf = 0;
+};
+
+// One blank-separated token: it matches when its whole text does, or when every one of its parts
+// (the words of a Chinese phrase, the Latin and Chinese runs of a mixed token) does.
+struct QueryToken {
+    qsizetype whole = -1; // index into terms
+    QList<qsizetype> parts;
+    std::vector<qint32> entries;
+    double weight = 0; // what matching it counts for the related commands
+    // The whole token weighs at least as much as its parts together, and a little more.
+    double phraseFactor = 1;
+};
+
+struct CatalogSearch::Query {
+    QList<Term> terms;
+    QList<QueryToken> tokens;
+};
+
+struct CatalogSearch::Filters {
+    std::optional<CommandCategory> category;
+    std::vector<bool> sourcePasses;
+    const std::optional<QSet<QString>>* members = nullptr;
 };
 
 CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const LibraryState& library,
                              const Reference::Table& descriptions)
-    : m_records(commands),
-      m_vocabulary(&descriptions == &Reference::bundled() ? bundledVocabulary() : vocabularyOf(descriptions)) {
-    for (const QString& word : std::as_const(m_vocabulary))
-        m_longestWord = std::max(m_longestWord, word.size());
-    m_categories.reserve(commands.size());
-    m_sourceIndexes.reserve(commands.size());
-    m_starts.reserve(commands.size() + 1);
-    m_wordParts.reserve(commands.size());
+    : m_records(commands) {
+    const qsizetype count = commands.size();
+    m_categories.reserve(count);
+    m_sourceIndexes.reserve(count);
+    m_fields.reserve(static_cast<size_t>(count) * fieldCount + 1);
+    m_entryStarts.reserve(static_cast<size_t>(count) + 1);
+    m_prior.reserve(static_cast<size_t>(count));
+
+    QSet<QString> names;
+    names.reserve(count);
+    for (const CommandRecord& record : commands)
+        names.insert(record.name);
+
+    const auto addField = [this](const QString& text) {
+        m_fields.push_back(static_cast<quint32>(m_text.size()));
+        m_text += text.toLower().toUtf8();
+        m_text += fieldEnd;
+    };
     for (const CommandRecord& record : commands) {
         const CommandCategory category = record.categoryIn(library);
         const QString source = record.source();
@@ -167,52 +332,97 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
             sourceIndex = m_sourceLabels.size();
             m_sourceLabels.append(source);
         }
-        const QString purpose = record.purposeIn(library);
-        QString text = record.name + u' ' + purpose + u' ' + title(category) + u' ' + source;
-        for (const QString& path : record.paths)
-            text += u' ' + path;
-        QString words;
-        // A purpose taken from the page is already matched anywhere; the page's words need no second copy.
-        if (record.manualSummary && *record.manualSummary != purpose)
-            words = *record.manualSummary;
-        if (const auto it = descriptions.constFind(record.name); it != descriptions.constEnd()) {
-            for (const QString& keyword : it->keywords)
-                (hasHan(keyword) ? text : words) += u' ' + keyword;
-        }
         m_categories.append(category);
         m_sourceIndexes.append(static_cast<quint8>(sourceIndex));
-        m_starts.append(m_text.size());
-        m_text += text.toLower().toUtf8();
-        m_text += wordPartMark;
-        m_wordParts.append(m_text.size());
-        m_text += words.toLower().toUtf8();
-        m_text += '\0';
-    }
-    m_starts.append(m_text.size());
-}
 
-QList<CatalogSearch::Token> CatalogSearch::tokens(const QString& query) const {
-    const auto alternatives = [](const QString& word) {
-        Alternatives result{{word.toUtf8()}, {}};
-        if (const QByteArray stem = stemOf(word); !stem.isEmpty())
-            result.stems.append(stem);
-        for (const QStringList& row : synonymRows()) {
-            if (row.contains(word)) {
-                for (const QString& other : row) {
-                    if (other != word)
-                        result.needles.append(other.toUtf8());
+        const QString purpose = record.purposeIn(library);
+        const auto description = descriptions.constFind(record.name);
+        const bool described = description != descriptions.constEnd();
+        QString keywords, keywordPinyin, examples;
+        if (described) {
+            for (const QString& keyword : description->keywords) {
+                keywords += keyword + QChar(char16_t(keywordEnd));
+                if (hasHan(keyword)) {
+                    const ChineseText::Pinyin reading = ChineseText::pinyin(keyword);
+                    keywordPinyin += QString::fromLatin1(reading.full) + QChar(char16_t(keywordEnd));
+                    if (reading.initials.size() > 1)
+                        keywordPinyin += QString::fromLatin1(reading.initials) + QChar(char16_t(keywordEnd));
                 }
             }
+            for (const Reference::Example& example : description->examples)
+                examples += example.summary + u' ';
         }
-        return result;
+        // Labels apart, so that a Chinese word matches a whole label or a blank-separated word of one.
+        QString meta = title(category) + QChar(char16_t(keywordEnd)) + source;
+        for (const QString& path : record.paths)
+            meta += QChar(char16_t(keywordEnd)) + path;
+
+        m_entryStarts.push_back(static_cast<quint32>(m_text.size()));
+        addField(record.name);
+        addField(keywords);
+        addField(keywordPinyin);
+        addField(purpose);
+        // A purpose taken from the page is already in the purpose field.
+        addField(record.manualSummary && *record.manualSummary != purpose ? *record.manualSummary : QString());
+        addField(examples);
+        addField(pinyinOf(purpose));
+        addField(meta);
+
+        const QStringList plainNames = plainNamesOf(record.name);
+        const bool versioned =
+            std::any_of(plainNames.cbegin(), plainNames.cend(), [&](const QString& plain) { return names.contains(plain); });
+        // Described by the library, a family rule or the user's note.
+        const bool known = described || record.summarySource == SummarySource::library || purpose != record.summary;
+        const bool common = described && !description->examples.isEmpty();
+        m_prior.push_back((versioned ? versionedPrior : 1.0f) * (known ? 1.0f : undescribedPrior) *
+                          (common ? commonPrior : 1.0f));
+        m_purposeFromPage.push_back(record.manualSummary && *record.manualSummary == purpose);
+    }
+    m_entryStarts.push_back(static_cast<quint32>(m_text.size()));
+    m_fields.push_back(static_cast<quint32>(m_text.size()));
+
+    std::vector<QByteArray> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (const CommandRecord& record : commands)
+        keys.push_back(Text::nameSortKey(record.name));
+    std::vector<qint32> byName(static_cast<size_t>(count));
+    std::iota(byName.begin(), byName.end(), 0);
+    std::stable_sort(byName.begin(), byName.end(), [&](qint32 a, qint32 b) { return keys[a] < keys[b]; });
+    m_nameOrder.resize(static_cast<size_t>(count));
+    for (size_t position = 0; position < byName.size(); ++position)
+        m_nameOrder[static_cast<size_t>(byName[position])] = static_cast<qint32>(position);
+}
+
+CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
+    Query prepared;
+    const auto termOf = [&prepared](const QString& word) {
+        for (qsizetype i = 0; i < prepared.terms.size(); ++i) {
+            if (prepared.terms[i].needles.first().bytes == word.toUtf8())
+                return i;
+        }
+        Term term;
+        term.needles.append({word.toUtf8()});
+        if (const QByteArray stem = stemOf(word); !stem.isEmpty())
+            term.needles.append({stem, true, variantFactor});
+        for (const QStringList& row : synonymRows()) {
+            if (!row.contains(word))
+                continue;
+            for (const QString& other : row) {
+                if (other != word)
+                    term.needles.append({other.toUtf8(), false, variantFactor});
+            }
+        }
+        prepared.terms.append(std::move(term));
+        return prepared.terms.size() - 1;
     };
 
-    // Splits at every Unicode white-space character (U+3000 and no-break spaces included).
+    // Splits at every Unicode white-space character (U+3000 and no-break spaces included); control
+    // characters count as blanks, since no text of the index holds them.
     QStringList words;
     const QString lowered = query.toLower();
     qsizetype start = -1;
     for (qsizetype i = 0; i <= lowered.size(); ++i) {
-        const bool boundary = i == lowered.size() || lowered.at(i).isSpace();
+        const bool boundary = i == lowered.size() || lowered.at(i).isSpace() || lowered.at(i).unicode() < 0x20;
         if (boundary && start >= 0) {
             words.append(lowered.sliced(start, i - start));
             start = -1;
@@ -220,157 +430,316 @@ QList<CatalogSearch::Token> CatalogSearch::tokens(const QString& query) const {
             start = i;
         }
     }
+    // A query made only of filler words still looks for them.
+    const bool allFiller =
+        std::all_of(words.cbegin(), words.cend(), [](const QString& word) { return fillerWords().contains(word); });
 
-    QList<Token> result;
     for (const QString& word : std::as_const(words)) {
-        Token token{alternatives(word), {}};
+        if (!allFiller && fillerWords().contains(word))
+            continue;
+        QueryToken token;
+        token.whole = termOf(word);
         if (hasHan(word)) {
-            // Runs of Chinese and of other characters; each Chinese run cut into the longest known
-            // words, with what lies between known words kept as a part of its own.
             QStringList parts;
-            QString unknown;
-            const auto flush = [&] {
-                if (!unknown.isEmpty())
-                    parts.append(std::exchange(unknown, QString()));
-            };
             for (qsizetype i = 0; i < word.size();) {
-                if (!isHan(word[i])) {
-                    flush();
-                    qsizetype end = i;
-                    while (end < word.size() && !isHan(word[end]))
-                        ++end;
-                    parts.append(word.sliced(i, end - i));
-                    i = end;
+                qsizetype end = i;
+                const bool han = isHan(word[i]);
+                while (end < word.size() && isHan(word[end]) == han)
+                    ++end;
+                const QString run = word.sliced(i, end - i);
+                i = end;
+                if (!han) {
+                    parts.append(run);
                     continue;
                 }
-                qsizetype length = std::min(m_longestWord, word.size() - i);
-                while (length > 0 && !m_vocabulary.contains(word.sliced(i, length)))
-                    --length;
-                if (length == 0) {
-                    unknown += word[i++];
-                    continue;
-                }
-                flush();
-                parts.append(word.sliced(i, length));
-                i += length;
+                parts += wordsOf(run);
             }
-            flush();
             QStringList kept;
             for (const QString& part : std::as_const(parts)) {
                 if (!fillerWords().contains(part))
                     kept.append(part);
             }
+            if (kept.isEmpty() && !allFiller)
+                continue; // nothing but filler, such as 怎么查看
             if (!kept.isEmpty() && kept != QStringList{word}) {
                 for (const QString& part : std::as_const(kept))
-                    token.parts.append(alternatives(part));
+                    token.parts.append(termOf(part));
             }
         }
-        result.append(std::move(token));
+        prepared.tokens.append(std::move(token));
     }
-    return result;
-}
 
-bool CatalogSearch::matches(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const {
-    const char* const text = m_text.constData();
-    const char* const anywhereEnd = text + m_wordParts[entry] - 1;
-    if (!wordStartsOnly && find(text + m_starts[entry], anywhereEnd, needle))
-        return true;
-    // In the word part, only an occurrence that begins a word counts.
-    const char* const wordsBegin = text + m_wordParts[entry];
-    const char* const end = text + m_starts[entry + 1] - 1;
-    const bool needsStart = !needle.isEmpty() && isWordByte(needle.front());
-    for (const char* from = wordsBegin; const char* hit = find(from, end, needle); from = hit + 1) {
-        if (!needsStart || hit == wordsBegin || !isWordByte(hit[-1]))
-            return true;
+    // Where each term matches, and what it weighs.
+    const double total = static_cast<double>(m_records.size());
+    for (Term& term : prepared.terms) {
+        for (const Term::Needle& needle : std::as_const(term.needles))
+            unite(term.entries, matchesOf(needle.bytes, needle.wordStartsOnly));
+        const double found = static_cast<double>(term.entries.size());
+        term.idf = std::log(1.0 + (total - found + 0.5) / (found + 0.5));
     }
-    return false;
-}
-
-bool CatalogSearch::matches(qsizetype entry, const Token& token) const {
-    const auto any = [&](const Alternatives& alternatives) {
-        return std::any_of(alternatives.needles.cbegin(), alternatives.needles.cend(),
-                           [&](const QByteArray& needle) { return matches(entry, needle, false); }) ||
-               std::any_of(alternatives.stems.cbegin(), alternatives.stems.cend(),
-                           [&](const QByteArray& stem) { return matches(entry, stem, true); });
+    // A word that no command holds tells the commands apart no better than a typing error: it does
+    // not count towards the share of the query that a related command must match.
+    const auto shareWeight = [&prepared](qsizetype term) {
+        return prepared.terms[term].entries.empty() ? 0.0 : prepared.terms[term].idf;
     };
-    if (any(token.whole))
-        return true;
-    return !token.parts.isEmpty() && std::all_of(token.parts.cbegin(), token.parts.cend(), any);
+    for (QueryToken& token : prepared.tokens) {
+        token.entries = prepared.terms[token.whole].entries;
+        if (token.parts.isEmpty()) {
+            token.weight = shareWeight(token.whole);
+            continue;
+        }
+        std::vector<qint32> all = prepared.terms[token.parts.first()].entries;
+        double partsIdf = 0;
+        for (const qsizetype part : std::as_const(token.parts)) {
+            intersect(all, prepared.terms[part].entries);
+            token.weight += shareWeight(part);
+            partsIdf += prepared.terms[part].idf;
+        }
+        token.phraseFactor = 1.2 * std::max(1.0, partsIdf / prepared.terms[token.whole].idf);
+        unite(token.entries, all);
+    }
+    return prepared;
+}
+
+std::vector<qint32> CatalogSearch::matchesOf(const QByteArray& needle, bool wordStartsOnly) const {
+    std::vector<qint32> entries;
+    if (needle.isEmpty())
+        return entries;
+    const char* const text = m_text.constData();
+    const char* const end = text + m_text.size();
+    size_t entry = 0;
+    for (const char* from = text; const char* hit = find(from, end, needle);) {
+        const auto offset = static_cast<quint32>(hit - text);
+        entry = static_cast<size_t>(std::upper_bound(m_entryStarts.cbegin() + static_cast<qsizetype>(entry),
+                                                     m_entryStarts.cend() - 1, offset) -
+                                    m_entryStarts.cbegin() - 1);
+        const quint32* fields = m_fields.data() + entry * fieldCount;
+        int field = fieldCount - 1;
+        while (field > 0 && fields[field] > offset)
+            --field;
+        if (!counts(hit, text + fields[field], needle, field, wordStartsOnly)) {
+            from = hit + 1;
+            continue;
+        }
+        entries.push_back(static_cast<qint32>(entry));
+        from = text + m_entryStarts[entry + 1];
+        ++entry;
+    }
+    return entries;
+}
+
+double CatalogSearch::weightOf(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const {
+    const char* const text = m_text.constData();
+    const quint32* fields = m_fields.data() + entry * fieldCount;
+    // The first occurrence in the field that counts.
+    const auto occurrence = [&](int field) -> const char* {
+        const char* const begin = text + fields[field];
+        const char* const end = text + fields[field + 1] - 1;
+        for (const char* from = begin; const char* hit = find(from, end, needle); from = hit + 1) {
+            if (counts(hit, begin, needle, field, wordStartsOnly))
+                return hit;
+        }
+        return nullptr;
+    };
+    // Whether some occurrence is a whole item of a list field.
+    const auto wholeItem = [&](int field, const char* hit) {
+        const char* const begin = text + fields[field];
+        for (; hit; hit = find(hit + 1, text + fields[field + 1] - 1, needle)) {
+            if ((hit == begin || hit[-1] == keywordEnd) && hit[needle.size()] == keywordEnd)
+                return true;
+        }
+        return false;
+    };
+
+    double best = 0;
+    if (const char* hit = occurrence(nameField)) {
+        const qsizetype length = fields[nameField + 1] - 1 - fields[nameField];
+        if (hit == text + fields[nameField])
+            return length == needle.size() ? nameEqualWeight : namePrefixWeight;
+        best = nameInsideWeight;
+    }
+    if (const char* hit = occurrence(keywordField))
+        return std::max(best, wholeItem(keywordField, hit) ? keywordEqualWeight : keywordInsideWeight);
+    for (int field = keywordPinyinField; field < fieldCount; ++field) {
+        double weight = fieldWeights[field];
+        if (field == keywordPinyinField)
+            weight = keywordPinyinEqualWeight;
+        else if (field == purposeField && m_purposeFromPage[static_cast<size_t>(entry)])
+            weight = fieldWeights[manualField]; // a purpose that is the page's own line counts as the page
+        if (weight <= best)
+            continue;
+        if (const char* hit = occurrence(field)) {
+            if (field == keywordPinyinField && !wholeItem(field, hit))
+                weight = keywordPinyinInsideWeight;
+            return std::max(best, weight);
+        }
+    }
+    return best;
+}
+
+bool CatalogSearch::passes(qsizetype entry, const Filters& filters) const {
+    if (filters.category && m_categories[entry] != *filters.category)
+        return false;
+    if (!filters.sourcePasses[m_sourceIndexes[entry]])
+        return false;
+    return !*filters.members || (*filters.members)->contains(m_records[entry].name);
 }
 
 QList<CommandRecord> CatalogSearch::filter(const QString& query, std::optional<CommandCategory> category,
                                            const std::optional<QString>& source,
                                            const std::optional<QSet<QString>>& members) const {
-    const QList<Token> queryTokens = tokens(query);
-    // Which of the few source labels pass the source filter, decided once per query.
-    std::vector<bool> sourcePasses(static_cast<size_t>(m_sourceLabels.size()), true);
+    Filters filters{category, std::vector<bool>(static_cast<size_t>(m_sourceLabels.size()), true), &members};
     if (source) {
         for (qsizetype i = 0; i < m_sourceLabels.size(); ++i)
-            sourcePasses[static_cast<size_t>(i)] = m_sourceLabels[i].contains(*source);
+            filters.sourcePasses[static_cast<size_t>(i)] = m_sourceLabels[i].contains(*source);
     }
-    const auto accepts = [&](qsizetype entry) {
-        if (category && m_categories[entry] != *category)
-            return false;
-        if (!sourcePasses[m_sourceIndexes[entry]])
-            return false;
-        if (members && !members->contains(m_records[entry].name))
-            return false;
-        return std::all_of(queryTokens.cbegin(), queryTokens.cend(),
-                           [&](const Token& token) { return matches(entry, token); });
-    };
-
     QList<CommandRecord> result;
-    if (queryTokens.isEmpty()) {
+    const Query prepared = prepare(query);
+    if (prepared.tokens.isEmpty()) {
         for (qsizetype entry = 0; entry < m_records.size(); ++entry) {
-            if (accepts(entry))
+            if (passes(entry, filters))
                 result.append(m_records[entry]);
         }
         return result;
     }
-
-    // Every entry that matches the first token holds one of these texts somewhere: a text or stem of
-    // the whole token, or one of its longest part (which every match of the parts must hold).
-    const Token& first = queryTokens.first();
-    QList<QByteArray> anchors = first.whole.needles + first.whole.stems;
-    if (!first.parts.isEmpty()) {
-        const auto shortest = [](const Alternatives& part) {
-            qsizetype length = part.needles.first().size();
-            for (const QByteArray& needle : part.needles + part.stems)
-                length = std::min(length, needle.size());
-            return length;
-        };
-        const Alternatives* best = &first.parts.first();
-        for (const Alternatives& part : first.parts) {
-            if (shortest(part) > shortest(*best))
-                best = &part;
-        }
-        anchors += best->needles + best->stems;
-    }
-
-    // Sweep the whole text for each anchor; a hit names its entry, which is then tested in full, and
-    // the sweep goes on from the next entry.
-    std::vector<qsizetype> candidates;
-    const char* const text = m_text.constData();
-    const char* const textEnd = text + m_text.size();
-    for (const QByteArray& anchor : std::as_const(anchors)) {
-        const char* from = text;
-        qsizetype entry = 0;
-        while (const char* hit = find(from, textEnd, anchor)) {
-            const qsizetype offset = hit - text;
-            // The entry whose text holds the hit: the last start at or before it.
-            entry = std::upper_bound(m_starts.cbegin() + entry, m_starts.cend() - 1, offset) - m_starts.cbegin() - 1;
-            candidates.push_back(entry);
-            from = text + m_starts[entry + 1];
-            ++entry;
-        }
-    }
-    if (anchors.size() > 1) {
-        std::sort(candidates.begin(), candidates.end());
-        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    }
-    for (const qsizetype entry : candidates) {
-        if (accepts(entry))
+    std::vector<qint32> entries = prepared.tokens.first().entries;
+    for (const QueryToken& token : prepared.tokens)
+        intersect(entries, token.entries);
+    for (const qint32 entry : entries) {
+        if (passes(entry, filters))
             result.append(m_records[entry]);
     }
     return result;
+}
+
+CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringList& priorities,
+                                           std::optional<CommandCategory> category,
+                                           const std::optional<QString>& source,
+                                           const std::optional<QSet<QString>>& members) const {
+    Filters filters{category, std::vector<bool>(static_cast<size_t>(m_sourceLabels.size()), true), &members};
+    if (source) {
+        for (qsizetype i = 0; i < m_sourceLabels.size(); ++i)
+            filters.sourcePasses[static_cast<size_t>(i)] = m_sourceLabels[i].contains(*source);
+    }
+    const Query prepared = prepare(query);
+    Ranking ranking;
+    if (prepared.tokens.isEmpty()) {
+        ranking.records = filter(query, category, source, members);
+        ranking.matched = ranking.records.size();
+        return ranking;
+    }
+
+    QHash<QString, int> priorityOf;
+    for (qsizetype i = priorities.size() - 1; i >= 0; --i)
+        priorityOf.insert(priorities[i], static_cast<int>(i));
+
+    const auto contains = [](const std::vector<qint32>& entries, qint32 entry) {
+        return std::binary_search(entries.cbegin(), entries.cend(), entry);
+    };
+    const auto termScore = [&](qsizetype termIndex, qint32 entry) {
+        const Term& term = prepared.terms[termIndex];
+        if (!contains(term.entries, entry))
+            return 0.0;
+        double best = 0;
+        for (const Term::Needle& needle : term.needles)
+            best = std::max(best, weightOf(entry, needle.bytes, needle.wordStartsOnly) * needle.factor);
+        return best * term.idf;
+    };
+    // The share of the query's weight that an entry matches.
+    const auto matchedWeight = [&](qint32 entry) {
+        double weight = 0;
+        for (const QueryToken& token : prepared.tokens) {
+            if (contains(token.entries, entry)) {
+                weight += token.weight;
+                continue;
+            }
+            for (const qsizetype part : token.parts) {
+                if (contains(prepared.terms[part].entries, entry))
+                    weight += prepared.terms[part].idf;
+            }
+        }
+        return weight;
+    };
+
+    struct Scored {
+        qint32 entry;
+        qint64 score; // hundredths, so that nearly equal scores tie and the priorities decide
+        int priority;
+    };
+    const auto scoreOf = [&](qint32 entry) {
+        double score = 0;
+        for (const QueryToken& token : prepared.tokens) {
+            // A phrase that occurs as typed counts more than its words found apart.
+            if (const double whole = termScore(token.whole, entry); whole > 0) {
+                score += whole * token.phraseFactor;
+                continue;
+            }
+            for (const qsizetype part : token.parts)
+                score += termScore(part, entry);
+        }
+        return Scored{entry, std::llround(score * m_prior[static_cast<size_t>(entry)] * 100),
+                      priorityOf.value(m_records[entry].name, 999)};
+    };
+    const auto better = [this](const Scored& a, const Scored& b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        if (a.priority != b.priority)
+            return a.priority < b.priority;
+        return m_nameOrder[static_cast<size_t>(a.entry)] < m_nameOrder[static_cast<size_t>(b.entry)];
+    };
+
+    std::vector<qint32> matched = prepared.tokens.first().entries;
+    for (const QueryToken& token : prepared.tokens)
+        intersect(matched, token.entries);
+    std::vector<Scored> scored;
+    for (const qint32 entry : matched) {
+        if (passes(entry, filters))
+            scored.push_back(scoreOf(entry));
+    }
+    std::sort(scored.begin(), scored.end(), better);
+    ranking.records.reserve(static_cast<qsizetype>(scored.size()));
+    for (const Scored& item : scored)
+        ranking.records.append(m_records[item.entry]);
+    ranking.matched = ranking.records.size();
+    if (ranking.matched >= fewMatches)
+        return ranking;
+
+    // Few matches: the commands that match most of the query's weight follow.
+    double queryWeight = 0;
+    for (const QueryToken& token : prepared.tokens)
+        queryWeight += token.weight;
+    std::vector<qint32> candidates;
+    for (const Term& term : prepared.terms)
+        unite(candidates, term.entries);
+    std::vector<Scored> related;
+    for (const qint32 entry : candidates) {
+        if (contains(matched, entry) || !passes(entry, filters) || matchedWeight(entry) < relatedShare * queryWeight)
+            continue;
+        if (const Scored item = scoreOf(entry); item.score > 0)
+            related.push_back(item);
+    }
+    const auto kept = std::min<size_t>(related.size(), maxRelated);
+    std::partial_sort(related.begin(), related.begin() + static_cast<qsizetype>(kept), related.end(), better);
+    for (size_t i = 0; i < kept; ++i)
+        ranking.records.append(m_records[related[i].entry]);
+    return ranking;
+}
+
+QStringList CatalogSearch::explain(const QString& query) const {
+    const Query prepared = prepare(query);
+    QStringList lines;
+    const auto describe = [&](qsizetype index) {
+        const Term& term = prepared.terms[index];
+        QStringList needles;
+        for (const Term::Needle& needle : term.needles)
+            needles.append(QString::fromUtf8(needle.bytes) + (needle.wordStartsOnly ? u"…"_s : u""_s));
+        return u"%1 (%2 commands, idf %3)"_s.arg(needles.join(u'|')).arg(term.entries.size()).arg(term.idf, 0, 'f', 2);
+    };
+    for (const QueryToken& token : prepared.tokens) {
+        QStringList parts;
+        for (const qsizetype part : token.parts)
+            parts.append(describe(part));
+        lines.append(describe(token.whole) + (parts.isEmpty() ? QString() : u" = "_s + parts.join(u" + "_s)));
+    }
+    return lines;
 }

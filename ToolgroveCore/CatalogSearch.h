@@ -8,24 +8,44 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 struct LibraryState;
 
-// An immutable search index over the catalog. Building prepares one lower-cased UTF-8 text per
-// command in two parts: the words matched anywhere (name, purpose, category title, source, paths and
-// the library's Chinese keywords) and the words matched from their start (the manual page's summary
-// and the library's English keywords), so that "ls" finds ls but not every page that says "tools".
+// An immutable search index over the catalog, with a strict filter and a ranking.
 //
-// A query token matches when it occurs in the first part or begins a word of the second. A Chinese
-// token that does not occur as a whole also matches when each known word in it does, in any order:
-// the known words are the library's keywords and a small table of everyday synonyms ("图片" finds
-// what the catalog calls "图像").
+// Each command's text is kept in fields: its name, the library's keywords, its purpose, the manual
+// page's summary, the task lines of its examples, the pinyin of its Chinese words, and last the
+// category title, source and paths. A query is cut at blanks into tokens; a Chinese token that does
+// not occur as a whole also matches when each of its words does (filler words such as 查看 or 怎么
+// left out), and every word also finds its everyday synonyms. A token matches a command when it
+// occurs anywhere in its text; Latin words in the keyword, manual, example and pinyin fields must
+// begin a word there ("ls" finds ls, not every page that says "tools"; "ys" finds 压缩 by its
+// initials).
+//
+// The ranking scores each command by where its words match (name before keywords before purpose
+// before the page, the examples and pinyin, and the category, source and paths last), weighed so
+// that rare words count more than common ones (the inverse document frequency of BM25).
 class CatalogSearch {
 public:
+    // What a ranked search found: first the commands that match every token of the query, best
+    // first; then, when those are fewer than `fewMatches`, the commands that match most of the
+    // query's weight, best first.
+    struct Ranking {
+        QList<CommandRecord> records;
+        qsizetype matched = 0; // records[0, matched) match every token; the rest are related
+
+        bool operator==(const Ranking&) const = default;
+    };
+    static constexpr qsizetype fewMatches = 5;
+    static constexpr qsizetype maxRelated = 20;
+
     CatalogSearch() = default;
-    // Keywords come from `descriptions` by command name: the bundled library unless a test gives one.
+    // Keywords and examples come from `descriptions` by command name: the bundled library unless a
+    // test gives one.
     CatalogSearch(const QList<CommandRecord>& commands, const LibraryState& library,
                   const Reference::Table& descriptions = Reference::bundled());
 
@@ -34,24 +54,39 @@ public:
                                 const std::optional<QString>& source = std::nullopt,
                                 const std::optional<QSet<QString>>& members = std::nullopt) const;
 
+    // The same matches best first, ties broken by the position of the name in `priorities`, then by
+    // name; then the related commands when the matches are few.
+    Ranking rank(const QString& query, const QStringList& priorities,
+                 std::optional<CommandCategory> category = std::nullopt,
+                 const std::optional<QString>& source = std::nullopt,
+                 const std::optional<QSet<QString>>& members = std::nullopt) const;
+
     qsizetype size() const { return m_records.size(); }
 
-private:
-    struct Token;
-    QList<Token> tokens(const QString& query) const;
-    bool matches(qsizetype entry, const Token& token) const;
-    bool matches(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const;
+    // How the query is read: its tokens, the words each is split into and how many commands hold
+    // each word. For tuning the search by hand.
+    QStringList explain(const QString& query) const;
 
-    // Entry i is m_records[i]. Its text is m_text[m_starts[i], m_starts[i + 1] - 1): the part matched
-    // anywhere, a 0x01 byte at m_wordParts[i] - 1, the part matched at word starts, then one NUL byte.
-    // One contiguous text lets a query sweep all entries at once.
+    struct Query;
+
+private:
+    struct Filters;
+    Query prepare(const QString& query) const;
+    std::vector<qint32> matchesOf(const QByteArray& needle, bool wordStartsOnly) const;
+    bool passes(qsizetype entry, const Filters& filters) const;
+    double weightOf(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const;
+
+    // Entry i is m_records[i]. Field f of entry i is m_text[m_fields[i * fieldCount + f], the next
+    // field's start - 1): every field ends with a 0x01 byte. One contiguous text lets a query sweep
+    // all entries at once.
     QList<CommandRecord> m_records;
     QList<CommandCategory> m_categories; // effective categories
     QList<quint8> m_sourceIndexes;       // into m_sourceLabels
     QStringList m_sourceLabels;
     QByteArray m_text;
-    QList<qsizetype> m_starts;
-    QList<qsizetype> m_wordParts;
-    QSet<QString> m_vocabulary; // lower-cased Chinese words a token may be split into
-    qsizetype m_longestWord = 0;
+    std::vector<quint32> m_fields;
+    std::vector<quint32> m_entryStarts; // m_fields[i * fieldCount], and the text's end
+    std::vector<float> m_prior;         // below 1 for a versioned sibling or a command no one described
+    std::vector<bool> m_purposeFromPage; // the purpose is the manual page's line, not a description
+    std::vector<qint32> m_nameOrder;    // position of each entry in the name order
 };

@@ -64,6 +64,13 @@ Table parseLibrary(const QByteArray& bytes) {
                                     categoryFromJson(Json::require(entry, u"category"_s), u"category"_s)};
             if (!Json::isAbsent(entry, u"keywords"_s))
                 description.keywords = Json::requireStringList(entry, u"keywords"_s);
+            if (!Json::isAbsent(entry, u"examples"_s)) {
+                for (const QJsonValue& value : Json::requireArray(entry, u"examples"_s)) {
+                    const QJsonObject example = Json::asObject(value, u"examples"_s);
+                    description.examples.append(
+                        {Json::requireString(example, u"line"_s), Json::requireString(example, u"summary"_s)});
+                }
+            }
             table.insert(it.key(), std::move(description));
         }
         return table;

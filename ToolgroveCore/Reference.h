@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,12 +14,22 @@
 // library, family rules for whole tool families, and keyword rules over an English summary.
 namespace Reference {
 
+// A command line that shows the command at an everyday task, with one Chinese line saying what it does.
+// Shown for reading and copying only, never run.
+struct Example {
+    QString line;
+    QString summary;
+
+    bool operator==(const Example&) const = default;
+};
+
 struct Description {
     QString summary;
     CommandCategory category;
     // Extra words the search matches for this command: Chinese words people use for the task, and
     // English words for a command whose manual page does not carry them. Never shown.
     QStringList keywords = {};
+    QList<Example> examples = {};
 
     bool operator==(const Description&) const = default;
 };

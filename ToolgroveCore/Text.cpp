@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace Text {
 
 qsizetype graphemeCount(QStringView text) {
@@ -74,3 +76,9 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes) {
 }
 
 } // namespace Text
+
+QByteArray Text::nameSortKey(const QString& name) {
+    // Text made only of characters below U+0300 is already composed: nothing there combines.
+    const bool composed = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    return composed ? name.toUtf8() : name.normalized(QString::NormalizationForm_C).toUtf8();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -17,6 +18,10 @@ QString leftGraphemes(const QString& text, qsizetype count);
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing cut off).
 bool isValidUtf8(QByteArrayView bytes);
+
+// The key that orders command names by Unicode scalar values, canonically equivalent names equal:
+// compared as bytes, the composed UTF-8 of the name.
+QByteArray nameSortKey(const QString& name);
 
 // Decodes strict UTF-8; nothing when the bytes are not well-formed.
 std::optional<QString> decodeUtf8(QByteArrayView bytes);

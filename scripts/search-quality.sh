@@ -12,4 +12,4 @@ fi
 command -v ccache >/dev/null && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build "${options[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)" --target toolgrove-search-quality >/dev/null
-build/tools/toolgrove-search-quality tools/search-queries.tsv
+build/tools/toolgrove-search-quality tools/search-queries.tsv "$@"

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-    zlib1g-dev libisal-dev
+    zlib1g-dev libisal-dev libicu-dev
     clang libclang-rt-14-dev
     zsh mandoc
     bootstrap-icons fonts-noto-cjk

@@ -69,6 +69,55 @@ const QList<CommandRecord> pagedCatalog{
     record(u"convert"_s, u"转换和处理图像"_s, CommandCategory::media, {u"/usr/bin/convert"_s}),
 };
 
+
+// A library and catalog for the order of results: keywords mark the commands that do a task, the
+// others only mention it.
+const QByteArray rankingLibrary = R"({"version": 1, "commands": {
+    "gzip": {"summary": "用 gzip 格式压缩文件", "category": "files", "keywords": ["压缩"]},
+    "bzip2": {"summary": "用 bzip2 格式压缩文件", "category": "files", "keywords": ["压缩"]},
+    "bzcmp": {"summary": "逐字节比较 bzip2 压缩文件", "category": "files"},
+    "tar": {"summary": "创建和解开 tar 归档", "category": "files", "keywords": ["打包", "压缩", "解压"]},
+    "ps": {"summary": "列出当前进程", "category": "system", "keywords": ["进程"]},
+    "pstree": {"summary": "以树形列出进程", "category": "system", "keywords": ["进程"]},
+    "systemd-run": {"summary": "在临时单元中运行命令", "category": "system"},
+    "python3": {"summary": "运行 Python 3 解释器", "category": "development"},
+    "python3.11": {"summary": "运行 Python 3.11 解释器", "category": "development"},
+    "clang-tblgen": {"summary": "生成 Clang 的表格驱动代码", "category": "development"},
+    "clang-tblgen-14": {"summary": "生成 Clang 14 的表格驱动代码", "category": "development"},
+    "ldd": {"summary": "列出程序需要的共享库", "category": "development", "keywords": ["动态库", "依赖"]},
+    "fc-list": {"summary": "列出系统中的字体", "category": "media"},
+    "ss": {"summary": "查看套接字信息", "category": "network", "keywords": ["端口", "port"]},
+    "ys": {"summary": "自用脚本", "category": "other"}
+}})";
+
+CommandRecord described(const QString& name, const Reference::Table& library) {
+    const Reference::Description& description = library.value(name);
+    CommandRecord r = record(name, description.summary, description.category, {u"/usr/bin/"_s + name});
+    r.summarySource = SummarySource::library;
+    return r;
+}
+
+const Reference::Table& rankingDescriptions() {
+    static const Reference::Table table = Reference::parseLibrary(rankingLibrary);
+    return table;
+}
+
+QList<CommandRecord> rankingCatalog() {
+    QList<CommandRecord> records;
+    for (const QString& name : {u"bzcmp"_s, u"bzip2"_s, u"clang-tblgen"_s, u"clang-tblgen-14"_s, u"fc-list"_s,
+                                u"gzip"_s, u"ldd"_s, u"ps"_s, u"pstree"_s, u"python3"_s, u"python3.11"_s, u"ss"_s,
+                                u"systemd-run"_s, u"tar"_s, u"ys"_s})
+        records.append(described(name, rankingDescriptions()));
+    records[records.size() - 2].manualSummary = u"an archiving utility"_s; // tar
+    // Described only by its page: it comes after a described command that matches as well.
+    CommandRecord zipinfo = withPage(record(u"zipinfo"_s, u"list detailed information about a ZIP archive"_s,
+                                            CommandCategory::files, {u"/usr/bin/zipinfo"_s}),
+                                     u"list detailed information about a ZIP archive"_s);
+    zipinfo.summarySource = SummarySource::manual;
+    records.append(zipinfo);
+    return records;
+}
+
 } // namespace
 
 class SearchTest : public QObject {
@@ -88,6 +137,9 @@ private slots:
         QTest::newRow("ideographic blank splits") << u"git\u3000分支"_s << QStringList{u"git"_s};
         QTest::newRow("no-break space splits") << u"git\u00a0分支"_s << QStringList{u"git"_s};
         QTest::newRow("category title") << u"网络与连接"_s << QStringList{u"ssh"_s};
+        // Every command of 系统与进程 would match 进程: a Chinese word must be a whole label.
+        QTest::newRow("part of a category title") << u"连接"_s << QStringList{};
+        QTest::newRow("word of a source label") << u"内建"_s << QStringList{u"cd"_s};
         QTest::newRow("source label") << u"homebrew"_s << QStringList{u"gitk"_s, u"rg"_s};
         QTest::newRow("user source") << u"用户工具"_s << QStringList{u"mytool"_s};
         QTest::newRow("builtin source") << u"shell 内建"_s << QStringList{u"cd"_s};
@@ -133,6 +185,117 @@ private slots:
         QCOMPARE(descriptions.size(), 3);
         const CatalogSearch search(pagedCatalog, LibraryState(), descriptions);
         QCOMPARE(names(search.filter(query)), expected);
+    }
+
+    // The commands that do the task come first; a command that only mentions it, or whose category
+    // title holds the word, comes later; a versioned sibling follows its plain name.
+    void ranking_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("later");
+        QTest::newRow("keyword before purpose") << u"压缩"_s << QStringList{u"bzip2"_s, u"gzip"_s, u"tar"_s}
+                                                << QStringList{u"bzcmp"_s};
+        QTest::newRow("keyword first") << u"进程"_s << QStringList{u"ps"_s, u"pstree"_s} << QStringList{};
+        QTest::newRow("name equal before name prefix") << u"ps"_s << QStringList{u"ps"_s} << QStringList{u"pstree"_s};
+        QTest::newRow("plain name before its version") << u"python3"_s << QStringList{u"python3"_s}
+                                                       << QStringList{u"python3.11"_s};
+        QTest::newRow("plain name before a numbered sibling") << u"tblgen"_s << QStringList{u"clang-tblgen"_s}
+                                                              << QStringList{u"clang-tblgen-14"_s};
+        QTest::newRow("described before undescribed") << u"archive"_s << QStringList{u"tar"_s}
+                                                      << QStringList{u"zipinfo"_s};
+        QTest::newRow("name before pinyin initials") << u"ys"_s << QStringList{u"ys"_s}
+                                                     << QStringList{u"bzip2"_s, u"gzip"_s, u"tar"_s};
+        QTest::newRow("rare word outweighs a common one") << u"压缩 比较"_s << QStringList{u"bzcmp"_s}
+                                                          << QStringList{};
+    }
+    void ranking() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, later);
+        const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
+        const CatalogSearch::Ranking ranking = search.rank(query, {});
+        const QStringList found = names(ranking.records);
+        QCOMPARE(ranking.matched, found.size());
+        QStringList top = found.first(std::min(found.size(), first.size()));
+        top.sort();
+        QCOMPARE(top, first);
+        for (const QString& name : later)
+            QVERIFY2(found.indexOf(name) >= first.size(), qPrintable(found.join(u' ')));
+        // The window, the terminal and the filter agree on what matches.
+        QStringList filtered = names(search.filter(query));
+        QStringList ranked = found;
+        filtered.sort();
+        ranked.sort();
+        QCOMPARE(ranked, filtered);
+    }
+
+    void equalScoresFollowThePriorities() {
+        const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
+        QCOMPARE(names(search.rank(u"压缩"_s, {u"tar"_s, u"gzip"_s}).records).first(3),
+                 (QStringList{u"tar"_s, u"gzip"_s, u"bzip2"_s}));
+    }
+
+    // A phrase typed without blanks is split into its words, filler words left out.
+    void phrases_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("words and filler") << u"查看动态库依赖"_s << QStringList{u"ldd"_s};
+        QTest::newRow("synonym of a word") << u"怎么查看共享库的依赖"_s << QStringList{u"ldd"_s};
+        QTest::newRow("question words") << u"如何查看端口"_s << QStringList{u"ss"_s};
+        QTest::newRow("English filler") << u"how to list open port"_s << QStringList{};
+        QTest::newRow("English word with filler") << u"the port"_s << QStringList{u"ss"_s};
+        QTest::newRow("only filler still searches") << u"查看"_s << QStringList{u"ss"_s};
+    }
+    void phrases() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
+        QCOMPARE(names(search.filter(query)), expected);
+    }
+
+    // When every word finds little, the commands that match most of the query's weight follow the
+    // matches; a query that relates to nothing finds nothing.
+    void relatedWhenFew_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("matched");
+        QTest::addColumn<QStringList>("related");
+        QTest::newRow("a word no command holds") << u"查看已安装字体"_s << QStringList{} << QStringList{u"fc-list"_s};
+        QTest::newRow("two words apart") << u"服务器 端口"_s << QStringList{} << QStringList{u"ss"_s};
+        QTest::newRow("matches first") << u"ldd 依赖"_s << QStringList{u"ldd"_s} << QStringList{};
+        QTest::newRow("nothing relates") << u"火星 登录"_s << QStringList{} << QStringList{};
+    }
+    void relatedWhenFew() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, matched);
+        QFETCH(QStringList, related);
+        const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
+        const CatalogSearch::Ranking ranking = search.rank(query, {});
+        const QStringList found = names(ranking.records);
+        QCOMPARE(found.first(ranking.matched), matched);
+        QCOMPARE(found.sliced(ranking.matched).first(std::min(related.size(), found.size() - ranking.matched)),
+                 related);
+        // Filters hold for the related commands too.
+        const CatalogSearch::Ranking filtered = search.rank(query, {}, CommandCategory::packages);
+        QVERIFY(filtered.records.isEmpty());
+    }
+
+    // Pinyin in full and by initials finds Chinese purposes and keywords.
+    void pinyin_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("full pinyin") << u"yasuo"_s << QStringList{u"bzcmp"_s, u"bzip2"_s, u"gzip"_s, u"tar"_s};
+        QTest::newRow("keyword pinyin") << u"duankou"_s << QStringList{u"ss"_s};
+        QTest::newRow("initials") << u"dk"_s << QStringList{u"ss"_s};
+        QTest::newRow("start of a reading") << u"ziti"_s << QStringList{u"fc-list"_s};
+        QTest::newRow("not inside a reading") << u"asuo"_s << QStringList{};
+    }
+    void pinyin() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
+        QStringList found = names(search.filter(query));
+        found.sort();
+        QCOMPARE(found, expected);
     }
 
     void noteKeepsTheWordsOfPageAndLibrary() {

@@ -150,36 +150,59 @@ int listing(const ConsoleRequest& request, const QString& query) {
     const Filters filters = filtersOf(request, library);
     const QList<CommandRecord> commands = ConsoleData::commands(request.root, library);
 
-    // The window's search and its recommended order. Words are also matched through the keywords
-    // of the bundled description library, which a listing without words does not need to load.
+    // The window's search and its recommended order: with words, the best answers first and, when
+    // they are few, the related commands after them. Words are also matched through the keywords of
+    // the bundled description library, which a listing without words does not need to load.
     const bool words = !query.trimmed().isEmpty();
     const CatalogSearch search = words ? CatalogSearch(commands, library) : CatalogSearch(commands, library, {});
-    QList<CommandRecord> found = search.filter(query, filters.category, filters.source, filters.members);
-    CatalogOrders::sort(found, CatalogOrder::recommended, GroveStore::priorities);
-    const qsizetype total = found.size();
-    if (request.limit && found.size() > *request.limit)
-        found.resize(*request.limit);
+    CatalogSearch::Ranking ranking;
+    if (words) {
+        ranking = search.rank(query, GroveStore::priorities, filters.category, filters.source, filters.members);
+    } else {
+        ranking.records = search.filter(query, filters.category, filters.source, filters.members);
+        CatalogOrders::sort(ranking.records, CatalogOrder::recommended, GroveStore::priorities);
+        ranking.matched = ranking.records.size();
+    }
+    const qsizetype total = ranking.matched;
+    QList<CommandRecord> found = ranking.records.first(ranking.matched);
+    QList<CommandRecord> related = ranking.records.sliced(ranking.matched);
+    if (request.limit) {
+        if (found.size() > *request.limit)
+            found.resize(*request.limit);
+        if (related.size() > *request.limit - found.size())
+            related.resize(*request.limit - found.size());
+    }
 
     if (request.json) {
-        printJson(QJsonObject{{u"total"_s, total}, {u"commands"_s, recordsJson(found, library)}});
+        printJson(QJsonObject{{u"total"_s, total},
+                              {u"commands"_s, recordsJson(found + related, library)},
+                              {u"related"_s, related.size()}});
     } else if (request.namesOnly) {
         QString names;
         for (const CommandRecord& record : std::as_const(found))
             names += DisplayWidth::printable(record.name) + u'\n';
         Terminal::out(names);
     } else {
-        ConsoleTable table({u"1"_s, u"36"_s, u"2"_s, QString()});
-        for (const CommandRecord& record : std::as_const(found)) {
-            table.addRow({record.name, title(record.categoryIn(library)), record.source(),
-                          record.purposeIn(library)});
+        const auto table = [&](const QList<CommandRecord>& records) {
+            ConsoleTable rows({u"1"_s, u"36"_s, u"2"_s, QString()});
+            for (const CommandRecord& record : records) {
+                rows.addRow({record.name, title(record.categoryIn(library)), record.source(),
+                             record.purposeIn(library)});
+            }
+            return rows.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO),
+                               ConsoleTable::Overflow::clip);
+        };
+        QString text = table(found);
+        if (!related.isEmpty()) {
+            const bool colour = Terminal::colourFor(STDOUT_FILENO);
+            text += (found.isEmpty() ? u""_s : u"\n"_s) + bold(u"相关命令"_s, colour) + u'\n' + table(related);
         }
-        Terminal::out(table.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO),
-                                   ConsoleTable::Overflow::clip));
+        Terminal::out(text);
     }
 
     if (total == 0) {
         if (!request.json)
-            message(u"没有匹配的命令。"_s);
+            message(related.isEmpty() ? u"没有匹配的命令。"_s : u"没有完全匹配的命令，列出了相关命令。"_s);
         return ExitStatus::nothing;
     }
     if (found.size() < total && !request.json)

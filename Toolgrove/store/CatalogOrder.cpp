@@ -1,5 +1,7 @@
 #include "store/CatalogOrder.h"
 
+#include "Text.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -9,14 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Composed form in UTF-8: byte order of UTF-8 is the order of the scalar values it encodes, and
-// composition makes canonically equivalent names equal.
-QByteArray nameKey(const QString& name) {
-    // Text made only of characters below U+0300 is already composed: nothing there combines.
-    const bool composed = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x300; });
-    return composed ? name.toUtf8() : name.normalized(QString::NormalizationForm_C).toUtf8();
-}
 
 constexpr int unranked = 999;
 
@@ -31,7 +25,7 @@ std::optional<CatalogOrder> CatalogOrders::fromRawValue(QStringView raw) {
 }
 
 bool CatalogOrders::nameLess(const QString& left, const QString& right) {
-    return nameKey(left) < nameKey(right);
+    return Text::nameSortKey(left) < Text::nameSortKey(right);
 }
 
 void CatalogOrders::sort(QList<CommandRecord>& records, CatalogOrder order, const QStringList& priorities) {
@@ -47,7 +41,7 @@ void CatalogOrders::sort(QList<CommandRecord>& records, CatalogOrder order, cons
     std::vector<Key> keys;
     keys.reserve(records.size());
     for (const CommandRecord& record : std::as_const(records))
-        keys.push_back(Key{ranks.value(record.name, unranked), nameKey(record.name)});
+        keys.push_back(Key{ranks.value(record.name, unranked), Text::nameSortKey(record.name)});
 
     std::vector<qsizetype> positions(keys.size());
     std::iota(positions.begin(), positions.end(), 0);

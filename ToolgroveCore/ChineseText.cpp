@@ -1,0 +1,102 @@
+#include "ChineseText.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unicode/brkiter.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace ChineseText {
+
+namespace {
+
+icu::UnicodeString toIcu(QStringView text) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+// A break iterator is not safe to share between threads; each thread clones its own from one
+// prototype, which loads the Chinese dictionary once.
+icu::BreakIterator* wordBreaker() {
+    static const std::unique_ptr<icu::BreakIterator> prototype = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> breaker(
+            icu::BreakIterator::createWordInstance(icu::Locale::getSimplifiedChinese(), status));
+        return U_SUCCESS(status) ? std::move(breaker) : nullptr;
+    }();
+    thread_local const std::unique_ptr<icu::BreakIterator> own(prototype ? prototype->clone() : nullptr);
+    return own.get();
+}
+
+// The toneless reading of one character, looked up once per character and kept: the
+// transliterator is slow and not safe for concurrent use.
+QByteArray readingOf(char16_t c) {
+    static QMutex mutex;
+    static QHash<char16_t, QByteArray> readings;
+    static const std::unique_ptr<icu::Transliterator> toLatin = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> transliterator(icu::Transliterator::createInstance(
+            icu::UnicodeString(u"Han-Latin; Latin-ASCII; Lower"), UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(transliterator) : nullptr;
+    }();
+
+    QMutexLocker lock(&mutex);
+    if (const auto it = readings.constFind(c); it != readings.cend())
+        return *it;
+    QByteArray reading;
+    if (toLatin) {
+        icu::UnicodeString text(static_cast<UChar>(c));
+        toLatin->transliterate(text);
+        std::string utf8;
+        text.toUTF8String(utf8);
+        for (const char letter : utf8) {
+            if (letter >= 'a' && letter <= 'z')
+                reading += letter;
+        }
+    }
+    readings.insert(c, reading);
+    return reading;
+}
+
+} // namespace
+
+bool isHan(QChar c) {
+    return c.script() == QChar::Script_Han;
+}
+
+bool hasHan(QStringView text) {
+    return std::any_of(text.cbegin(), text.cend(), isHan);
+}
+
+QStringList words(const QString& run) {
+    icu::BreakIterator* breaker = wordBreaker();
+    if (!breaker || run.size() < 2)
+        return {run};
+    const icu::UnicodeString text = toIcu(run);
+    breaker->setText(text);
+    QStringList result;
+    int32_t start = breaker->first();
+    for (int32_t end = breaker->next(); end != icu::BreakIterator::DONE; start = end, end = breaker->next())
+        result.append(run.sliced(start, end - start));
+    return result;
+}
+
+Pinyin pinyin(QStringView word) {
+    Pinyin result;
+    for (const QChar c : word) {
+        if (!isHan(c))
+            continue;
+        const QByteArray reading = readingOf(c.unicode());
+        if (reading.isEmpty())
+            continue;
+        result.full += reading;
+        result.initials += reading.front();
+    }
+    return result;
+}
+
+} // namespace ChineseText
