@@ -2,7 +2,6 @@
 
 #include "store/CatalogOrder.h"
 #include "CatalogPersistence.h"
-#include "CatalogSearch.h"
 #include "CommandCategory.h"
 #include "CommandRecord.h"
 #include "CommandScanner.h"
@@ -26,11 +25,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 
 class Panels;
+class StoreSearchIndex;
 
 // The one state object of the application. It lives on the GUI thread, where all of its state is
 // read and written; views observe it through one change signal per property and send every user
@@ -174,43 +173,9 @@ signals:
     void sourceValuesChanged();
 
 private:
-    // The search index of one version of the catalog and the library. The first refresh that needs
-    // it builds it on its background thread; refreshes that need it meanwhile wait for that one.
-    class SearchIndex {
-    public:
-        SearchIndex(const QList<CommandRecord>& commands, const LibraryState& library)
-            : m_commands(commands), m_library(library) {}
-        const CatalogSearch& search() {
-            std::call_once(m_built, [this] { m_search.emplace(m_commands, m_library); });
-            return *m_search;
-        }
-        // What the filters pass when nothing is searched for, without building the search text:
-        // the first list after start-up appears before the index is ready.
-        QList<CommandRecord> unsearched(std::optional<CommandCategory> category, const std::optional<QString>& source,
-                                        const std::optional<QSet<QString>>& members) const {
-            QList<CommandRecord> result;
-            for (const CommandRecord& record : m_commands) {
-                if (category && record.categoryIn(m_library) != *category)
-                    continue;
-                if (source && !record.source().contains(*source))
-                    continue;
-                if (members && !members->contains(record.name))
-                    continue;
-                result.append(record);
-            }
-            return result;
-        }
-
-    private:
-        QList<CommandRecord> m_commands;
-        LibraryState m_library;
-        std::once_flag m_built;
-        std::optional<CatalogSearch> m_search;
-    };
-
     // What one refresh computes from: the inputs as they were when it was asked for.
     struct RefreshInputs {
-        std::shared_ptr<SearchIndex> index;
+        std::shared_ptr<StoreSearchIndex> index;
         QString query;
         std::optional<CommandCategory> category;
         std::optional<QString> source;
@@ -277,7 +242,7 @@ private:
     QStringList m_sourceValues;
 
     // Absent until the first rebuildIndex(): refreshes before it do nothing.
-    std::shared_ptr<SearchIndex> m_index;
+    std::shared_ptr<StoreSearchIndex> m_index;
     // Every new catalog takes the next number. What m_index (and m_sourceValues) were made from:
     quint64 m_commandsVersion = 0;
     quint64 m_indexedVersion = 0;
