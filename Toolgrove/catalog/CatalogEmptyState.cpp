@@ -3,6 +3,7 @@
 #include "store/GroveStore.h"
 #include "theme/Icons.h"
 #include "theme/Theme.h"
+#include "widgets/Labels.h"
 #include "widgets/Spinner.h"
 
 #include <QBoxLayout>
@@ -23,10 +24,8 @@ QVBoxLayout* centredStack(QWidget* page) {
 }
 
 QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
+    QLabel* label = Labels::make(text, font, color, parent);
     label->setAlignment(Qt::AlignCenter);
-    Theme::setForeground(label, color);
     return label;
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/GrovePicker.h"
 #include "widgets/Hairline.h"
 #include "widgets/IconButton.h"
+#include "widgets/Labels.h"
 #include "widgets/PlainButton.h"
 #include "widgets/Spinner.h"
 
@@ -23,13 +24,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QLabel* mutedLabel(const QString& text, int pixelSize, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(Theme::font(pixelSize));
-    Theme::setForeground(label, Theme::muted());
-    return label;
-}
 
 // A widget holding `child` with margins around it.
 QWidget* padded(QWidget* child, const QMargins& margins, QWidget* parent) {
@@ -147,7 +141,7 @@ QWidget* CatalogPane::buildHeading() {
     m_title->setFont(Theme::font(29, QFont::DemiBold, Theme::Design::serif));
     m_title->setAccessibleName(u"列表标题"_s);
     texts->addWidget(m_title);
-    m_subtitle = mutedLabel({}, 12, heading);
+    m_subtitle = Labels::muted({}, 12, heading);
     m_subtitle->setAccessibleName(u"列表说明"_s);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -180,11 +174,11 @@ QWidget* CatalogPane::buildSearch() {
     scope->setContentsMargins(28, 11, 28, 0);
     scope->setSpacing(6);
     const QFont small = Theme::font(10);
-    auto* scopeLabel = mutedLabel(u"搜索范围"_s, 10, m_scope);
+    auto* scopeLabel = Labels::muted(u"搜索范围"_s, 10, m_scope);
     scope->addWidget(scopeLabel);
     m_everywhere = new PlainButton(u"全部命令"_s, small, Theme::accentInk(), m_scope);
     scope->addWidget(m_everywhere);
-    scope->addWidget(mutedLabel(u"/"_s, 10, m_scope));
+    scope->addWidget(Labels::muted(u"/"_s, 10, m_scope));
     m_here = new PlainButton(u"当前分类或分组"_s, small, Theme::muted(), m_scope);
     scope->addWidget(m_here);
     scope->addStretch(1);
@@ -202,7 +196,7 @@ QWidget* CatalogPane::buildFilters() {
     auto* row = new QHBoxLayout(filters);
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(8);
-    m_count = mutedLabel({}, 11, filters);
+    m_count = Labels::muted({}, 11, filters);
     m_count->setAccessibleName(u"命令数量"_s);
     row->addWidget(m_count);
     m_filtering = new Spinner(Spinner::Size::small, filters);
@@ -239,7 +233,7 @@ QWidget* CatalogPane::buildFooter() {
     Theme::setForeground(m_status, Theme::muted());
     m_status->setAccessibleName(u"扫描状态"_s);
     row->addWidget(m_status, 1);
-    QLabel* readOnly = mutedLabel(u"只读扫描"_s, 10, footer);
+    QLabel* readOnly = Labels::muted(u"只读扫描"_s, 10, footer);
     readOnly->setAccessibleName(readOnly->text());
     row->addWidget(readOnly);
     return footer;

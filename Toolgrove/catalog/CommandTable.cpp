@@ -2,10 +2,9 @@
 
 #include "catalog/CommandListModel.h"
 #include "catalog/CommandRowDelegate.h"
+#include "platform/Clipboard.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -185,7 +184,7 @@ void CommandTable::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (current.isValid() && event->matches(QKeySequence::Copy)) {
-        QGuiApplication::clipboard()->setText(nameAt(current));
+        Clipboard::copyText(nameAt(current));
         event->accept();
         return;
     }
@@ -197,7 +196,7 @@ QMenu* CommandTable::menuFor(const QModelIndex& index) {
     const LibraryState& library = m_model->library();
     auto* menu = new QMenu(this);
     menu->setObjectName(u"commandMenu"_s);
-    menu->addAction(u"复制命令名称"_s, this, [name] { QGuiApplication::clipboard()->setText(name); });
+    menu->addAction(u"复制命令名称"_s, this, [name] { Clipboard::copyText(name); });
     menu->addAction(library.favorites.contains(name) ? u"取消收藏"_s : u"收藏命令"_s, this,
                     [this, name] { emit favoriteToggled(name); });
     if (!library.groups.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "theme/Theme.h"
 #include "widgets/Hairline.h"
 #include "widgets/IconButton.h"
+#include "widgets/Labels.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -19,9 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QLabel* text(const QString& content, const QFont& font, const QColor& color, QWidget* parent, bool wraps = false) {
-    auto* label = new QLabel(content, parent);
-    label->setFont(font);
-    Theme::setForeground(label, color);
+    QLabel* label = Labels::make(content, font, color, parent);
     if (wraps) {
         label->setWordWrap(true);
         label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -6,6 +6,7 @@
 #include "theme/Theme.h"
 #include "widgets/Hairline.h"
 #include "widgets/IconButton.h"
+#include "widgets/Labels.h"
 #include "widgets/PlainButton.h"
 
 #include <QBoxLayout>
@@ -47,13 +48,6 @@ QPixmap dot(const QColor& color, qreal ratio) {
     painter.setBrush(color);
     painter.drawEllipse(QRectF(0, 0, 6, 6));
     return pixmap;
-}
-
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    Theme::setForeground(result, color);
-    return result;
 }
 
 } // namespace
@@ -98,8 +92,9 @@ QWidget* SidebarView::buildHeader() {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(label(u"工具林"_s, Theme::font(20, QFont::DemiBold, Theme::Design::serif), Theme::ink(), header));
-    names->addWidget(label(u"Toolgrove"_s, Theme::font(10, QFont::Medium), Theme::muted(), header));
+    names->addWidget(
+        Labels::make(u"工具林"_s, Theme::font(20, QFont::DemiBold, Theme::Design::serif), Theme::ink(), header));
+    names->addWidget(Labels::make(u"Toolgrove"_s, Theme::font(10, QFont::Medium), Theme::muted(), header));
     row->addLayout(names);
     row->addStretch(1);
     return header;
@@ -110,7 +105,7 @@ QWidget* SidebarView::sectionHeading(const QString& text, const QMargins& paddin
     auto* row = new QHBoxLayout(heading);
     row->setContentsMargins(padding);
     row->setSpacing(0);
-    row->addWidget(label(text, Theme::font(11, QFont::Medium), Theme::muted(), heading));
+    row->addWidget(Labels::make(text, Theme::font(11, QFont::Medium), Theme::muted(), heading));
     row->addStretch(1);
     if (trailing)
         row->addWidget(trailing);
@@ -187,7 +182,7 @@ QWidget* SidebarView::buildFooter() {
     m_statusDot = new QLabel(footer);
     m_statusDot->setObjectName(u"statusDot"_s);
     m_statusDot->setFixedSize(6, 6);
-    m_statusText = label(QString(), Theme::font(11), Theme::muted(), footer);
+    m_statusText = Labels::make(QString(), Theme::font(11), Theme::muted(), footer);
     status->addWidget(m_statusDot);
     status->addWidget(m_statusText, 1);
     stack->addLayout(status);
