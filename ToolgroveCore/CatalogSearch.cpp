@@ -280,6 +280,8 @@ struct Term {
     QList<Needle> needles;
     std::vector<qint32> entries;
     double idf = 0;
+    // A single character (式 of 分布式) says too little to make a command related on its own.
+    bool telling = true;
 };
 
 // One blank-separated token: it matches when its whole text does, or when every one of its parts
@@ -402,6 +404,7 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
         }
         Term term;
         term.needles.append({word.toUtf8()});
+        term.telling = word.size() > 1;
         if (const QByteArray stem = stemOf(word); !stem.isEmpty())
             term.needles.append({stem, true, variantFactor});
         for (const QStringList& row : synonymRows()) {
@@ -645,20 +648,24 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
             best = std::max(best, weightOf(entry, needle.bytes, needle.wordStartsOnly) * needle.factor);
         return best * term.idf;
     };
-    // The share of the query's weight that an entry matches.
+    // The weight of the query that an entry matches; nothing unless it matches a telling word.
     const auto matchedWeight = [&](qint32 entry) {
         double weight = 0;
+        bool telling = false;
         for (const QueryToken& token : prepared.tokens) {
             if (contains(token.entries, entry)) {
                 weight += token.weight;
+                telling = telling || prepared.terms[token.whole].telling || token.parts.size() > 1;
                 continue;
             }
             for (const qsizetype part : token.parts) {
-                if (contains(prepared.terms[part].entries, entry))
+                if (contains(prepared.terms[part].entries, entry)) {
                     weight += prepared.terms[part].idf;
+                    telling = telling || prepared.terms[part].telling;
+                }
             }
         }
-        return weight;
+        return telling ? weight : 0.0;
     };
 
     struct Scored {

@@ -1,10 +1,11 @@
-// Search over a generated catalog of 50,000 records: per query, the filter plus the name sort,
-// against fzf --filter and grep -F -i over the same search texts written one per line. Both peers
+// Search over a generated catalog of 50,000 records: per query, the ranked search the window runs
+// for its recommended order (matches scored and sorted, related commands when few match), against
+// fzf --filter and grep -F -i over the same search texts written one per line. Both peers
 // include their process start; ours is the call inside the running program. The texts hold what the
 // index holds: the manual page's English summary of every record that has a page, and keywords for
 // the records the library describes.
 #include "BenchSupport.h"
-#include "store/CatalogOrder.h"
+#include "store/GroveStore.h"
 #include "CatalogSearch.h"
 #include "LibraryState.h"
 #include "SyntheticCatalog.h"
@@ -94,12 +95,12 @@ int main(int argc, char** argv) {
         qsizetype matches = 0;
         for (int round = 0; round < ourRounds; ++round) {
             const double start = now();
-            QList<CommandRecord> found = search.filter(query);
-            const double filtered = now();
-            CatalogOrders::sort(found, CatalogOrder::name, {});
+            const CatalogSearch::Ranking ranking = search.rank(query, GroveStore::priorities);
             ourTimes.append(now() - start);
-            filterTimes.append(filtered - start);
-            matches = found.size();
+            const double filterStart = now();
+            const QList<CommandRecord> found = search.filter(query);
+            filterTimes.append(now() - filterStart);
+            matches = ranking.records.size();
         }
         filterOnly.append(median(filterTimes));
         QList<double> fzfTimes, grepTimes;
@@ -120,13 +121,13 @@ int main(int argc, char** argv) {
                   .arg(fzf.last() * 1000, 9, 'f', 2)
                   .arg(grep.last() * 1000, 9, 'f', 2));
     }
-    print(u"  of our median %1 µs, the filter alone takes %2 µs; the rest is the name sort"_s
+    print(u"  of our median %1 µs, the strict filter alone takes %2 µs; the rest is the ranking"_s
               .arg(median(ours) * 1e6, 0, 'f', 0)
               .arg(median(filterOnly) * 1e6, 0, 'f', 0));
     print(u"  (grep of a two-word query is a pipeline of two greps, so that both words must occur)"_s);
-    printRatio(u"search"_s, u"median query, filter + name sort vs fzf --filter"_s, median(ours) * 1000,
+    printRatio(u"search"_s, u"median query, ranked vs fzf --filter"_s, median(ours) * 1000,
                median(fzf) * 1000, 0.02, u"ms"_s);
-    printRatio(u"search"_s, u"median query, filter + name sort vs grep -F -i"_s, median(ours) * 1000,
+    printRatio(u"search"_s, u"median query, ranked vs grep -F -i"_s, median(ours) * 1000,
                median(grep) * 1000, 1.0, u"ms"_s);
     return 0;
 }

@@ -483,6 +483,35 @@ private slots:
         QVERIFY(near(probe(2), Theme::paper()));
     }
 
+    // When no command matches every word, the related ones are listed under a heading; the count
+    // says how many matched, and each row below the heading works as any other.
+    void relatedCommandsFollowUnderTheirHeading() {
+        WindowFixture fixture;
+        fixture.showAndWait();
+        GroveStore& store = fixture.store();
+        CatalogPane* pane = paneOf(fixture);
+        CommandTable& table = *pane->table();
+        store.setQuery(u"下载 git"_s);
+        QTRY_VERIFY(!store.filtering() && !store.results().isEmpty());
+        QCOMPARE(store.matchedCount(), 0);
+        QCOMPARE(table.listModel()->relatedRow(), 0);
+        QCOMPARE(findByName<QLabel>(u"命令数量"_s, pane)->text(), u"0 个命令"_s);
+        const QModelIndex first = table.model()->index(0, 0);
+        QVERIFY(first.data(CommandListModel::RelatedHeadingRole).toBool());
+        QVERIFY(!table.model()->index(1, 0).data(CommandListModel::RelatedHeadingRole).toBool());
+        QCOMPARE(table.visualRect(first).height(), CommandRowDelegate::rowHeight + CommandRowDelegate::headingHeight);
+        saveScreenshot(&fixture.window(), u"catalog-related"_s);
+
+        const QString name = first.data(CommandListModel::NameRole).toString();
+        const QRect command = CommandRowDelegate::commandRect(table.visualRect(first), first);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, CommandRowDelegate::starRect(command).center());
+        QVERIFY(store.library().favorites.contains(name));
+
+        store.setQuery(u"git"_s);
+        QTRY_COMPARE(table.listModel()->relatedRow(), -1);
+        QCOMPARE(table.visualRect(table.model()->index(0, 0)).height(), CommandRowDelegate::rowHeight);
+    }
+
     void starTogglesTheFavorite() {
         WindowFixture fixture;
         fixture.showAndWait();

@@ -247,7 +247,8 @@ private slots:
         QTest::newRow("everything, recommended order")
             << QStringList{list}
             << QStringList{u"curl"_s, u"git"_s, u"ls"_s, u"ffmpeg"_s, u"7z"_s, u"cd"_s, u"mytool"_s, u"zstd"_s};
-        QTest::newRow("one word") << QStringList{search, u"压缩"_s} << QStringList{u"7z"_s, u"zstd"_s};
+        // ffmpeg's examples compress videos.
+        QTest::newRow("one word") << QStringList{search, u"压缩"_s} << QStringList{u"7z"_s, u"zstd"_s, u"ffmpeg"_s};
         QTest::newRow("every word must match") << QStringList{search, u"快速"_s, u"压缩"_s} << QStringList{u"zstd"_s};
         QTest::newRow("upper case") << QStringList{search, u"GIT"_s} << QStringList{u"git"_s};
         QTest::newRow("the note is searched") << QStringList{search, u"提交"_s} << QStringList{u"git"_s};
@@ -270,7 +271,7 @@ private slots:
     }
 
     // The table, the names and the JSON document list the same commands, and the exit status says
-    // whether any matched.
+    // whether any matched. Related commands, listed when few match, follow under their heading.
     void listing() {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, names);
@@ -278,7 +279,7 @@ private slots:
 
         const Result table = run(arguments);
         QCOMPARE(table.status, status);
-        QCOMPARE(firstColumn(table.out), names);
+        QCOMPARE(firstColumn(table.out.section(u"相关命令"_s, 0, 0)), names);
 
         const Result plain = run(arguments + QStringList{u"--names"_s});
         QCOMPARE(plain.status, status);
@@ -289,8 +290,29 @@ private slots:
         QJsonParseError error;
         const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(jsonNames(document.value(u"commands"_s).toArray()), names);
+        const QStringList listed = jsonNames(document.value(u"commands"_s).toArray());
+        QCOMPARE(listed.first(listed.size() - document.value(u"related"_s).toInteger()), names);
         QVERIFY(document.value(u"total"_s).toInteger() >= names.size());
+    }
+
+    // No command holds both words: the one that holds the rarer is listed as related, and the
+    // status still says that nothing matched.
+    void relatedCommandsWhenNothingMatches() {
+        const QStringList arguments{u"search"_s, u"传输"_s, u"目录"_s};
+        const Result table = run(arguments);
+        QCOMPARE(table.status, 1);
+        QVERIFY(table.out.startsWith(u"相关命令\n"_s));
+        const QStringList related = firstColumn(table.out).sliced(1);
+        QCOMPARE(related.value(0), u"curl"_s);
+        QCOMPARE(table.err, u"toolgrove：没有完全匹配的命令，列出了相关命令。\n"_s);
+
+        const Result json = run(arguments + QStringList{u"--json"_s});
+        QCOMPARE(json.status, 1);
+        const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(document.value(u"total"_s).toInteger(), 0);
+        QCOMPARE(document.value(u"related"_s).toInteger(), related.size());
+        QCOMPARE(jsonNames(document.value(u"commands"_s).toArray()), related);
+        QCOMPARE(run(arguments + QStringList{u"--names"_s}).out, QString());
     }
 
     void usageErrors_data() {

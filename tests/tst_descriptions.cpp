@@ -162,6 +162,8 @@ QStringList faults(const Reference::Table& table) {
                 found.append(u"keyword style: "_s + name + u": "_s + keyword);
             if (keywords.contains(keyword.toLower()))
                 found.append(u"keyword twice: "_s + name + u": "_s + keyword);
+            if (keyword.compare(name, Qt::CaseInsensitive) == 0)
+                found.append(u"keyword is the name: "_s + name);
             keywords.insert(keyword.toLower());
         }
     }
@@ -284,6 +286,9 @@ private slots:
         QTest::newRow("keyword twice, in another case")
             << QByteArray(R"("ss": {"summary": "查看套接字信息", "category": "network", "keywords": ["Port", "port"]})")
             << u"keyword twice: ss: port"_s;
+        QTest::newRow("keyword that is the name")
+            << QByteArray(R"("ss": {"summary": "查看套接字信息", "category": "network", "keywords": ["SS"]})")
+            << u"keyword is the name: ss"_s;
         QTest::newRow("too many keywords")
             << QByteArray(R"("ss": {"summary": "查看套接字信息", "category": "network",
                                    "keywords": ["a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b1", "b2", "b3", "b4"]})")

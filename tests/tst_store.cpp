@@ -640,6 +640,36 @@ private slots:
         QCOMPARE(store.title(), title);
     }
 
+    // With search text the best answers come first; when no command matches every word, the ones
+    // that match part of the text follow as related commands. A name order sorts only the matches.
+    void searchRanksMatchesAndRelatesTheRest() {
+        Fixture f;
+        GroveStore& store = f.start();
+        QVERIFY(f.settle());
+
+        store.setQuery(u"下载 git"_s);
+        QVERIFY(f.listLanded());
+        QCOMPARE(store.matchedCount(), 0);
+        QStringList related = names(store.results());
+        related.sort();
+        QCOMPARE(related, (QStringList{u"curl"_s, u"git"_s}));
+
+        store.setQuery(u"git"_s);
+        QVERIFY(f.listLanded());
+        QCOMPARE(store.matchedCount(), store.results().size());
+        QCOMPARE(store.results().first().name, u"git"_s);
+
+        store.setOrder(CatalogOrder::reverse);
+        store.setQuery(u"sh"_s);
+        QVERIFY(f.listLanded());
+        const QStringList found = names(store.results()).first(store.matchedCount());
+        QVERIFY(found.indexOf(u"zsh"_s) >= 0 && found.indexOf(u"zsh"_s) < found.indexOf(u"ssh"_s));
+
+        store.setQuery({});
+        QVERIFY(f.listLanded());
+        QCOMPARE(store.matchedCount(), store.results().size());
+    }
+
     void everyInputButTypingRefreshesAtOnce_data() {
         QTest::addColumn<StoreAction>("action");
         QTest::addColumn<QString>("query");

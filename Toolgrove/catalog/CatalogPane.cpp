@@ -269,7 +269,7 @@ void CatalogPane::showSearch() {
 }
 
 void CatalogPane::showFilters() {
-    m_count->setText(QLocale().toString(static_cast<qlonglong>(m_store.results().size())) + u" 个命令"_s);
+    m_count->setText(QLocale().toString(static_cast<qlonglong>(m_store.matchedCount())) + u" 个命令"_s);
     m_filtering->setVisible(m_store.filtering());
 
     QList<GroveChoice> sources{{GroveStore::allSources, GroveStore::allSources, {}}};
@@ -286,7 +286,7 @@ void CatalogPane::showFilters() {
 
 void CatalogPane::showList() {
     const QList<CommandRecord>& results = m_store.results();
-    m_table->setRows(results, m_store.library());
+    m_table->setRows(results, m_store.library(), m_store.matchedCount());
     if (results.isEmpty()) {
         m_empty->refresh();
         m_list->setCurrentWidget(m_empty);

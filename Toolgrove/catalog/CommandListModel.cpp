@@ -5,13 +5,16 @@ using namespace Qt::Literals::StringLiterals;
 CommandListModel::CommandListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 CommandListModel::Change CommandListModel::setContents(const QList<CommandRecord>& commands,
-                                                       const LibraryState& library) {
+                                                       const LibraryState& library, qsizetype matchedCount) {
+    const int relatedRow =
+        matchedCount >= 0 && matchedCount < commands.size() ? static_cast<int>(matchedCount) : -1;
     // Equal lists that share their data compare in constant time; the store hands the same list
     // again on many refreshes.
-    if (commands != m_commands) {
+    if (commands != m_commands || relatedRow != m_relatedRow) {
         beginResetModel();
         m_commands = commands;
         m_library = library;
+        m_relatedRow = relatedRow;
         endResetModel();
         return Change::rows;
     }
@@ -63,6 +66,8 @@ QVariant CommandListModel::data(const QModelIndex& index, int role) const {
         return (favorite() ? u"取消收藏 "_s : u"收藏 "_s) + record.name;
     case StarToolTipRole:
         return favorite() ? u"取消收藏"_s : u"收藏命令"_s;
+    case RelatedHeadingRole:
+        return index.row() == m_relatedRow;
     default:
         return {};
     }

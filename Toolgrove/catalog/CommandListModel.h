@@ -22,6 +22,7 @@ public:
         FavoriteRole,    // bool
         StarLabelRole,   // what the row's star does: "取消收藏 NAME" or "收藏 NAME"
         StarToolTipRole, // "取消收藏" or "收藏命令"
+        RelatedHeadingRole, // bool: the first related command, below the heading "相关命令"
     };
 
     explicit CommandListModel(QObject* parent = nullptr);
@@ -29,9 +30,13 @@ public:
     // How setContents() brought the rows in line.
     enum class Change { none, rows, library };
 
-    // Replaces the rows and the library. The model resets only when the list differs; a library
-    // change alone repaints every row in place, so the selection and the scroll position stay.
-    Change setContents(const QList<CommandRecord>& commands, const LibraryState& library);
+    // Replaces the rows and the library; the rows from `matchedCount` on are related commands (all
+    // rows match when it is -1). The model resets only when the list differs; a library change
+    // alone repaints every row in place, so the selection and the scroll position stay.
+    Change setContents(const QList<CommandRecord>& commands, const LibraryState& library,
+                       qsizetype matchedCount = -1);
+    // The row below the heading "相关命令", or -1 when every row matches.
+    int relatedRow() const { return m_relatedRow; }
 
     const QList<CommandRecord>& commands() const { return m_commands; }
     const LibraryState& library() const { return m_library; }
@@ -46,4 +51,5 @@ public:
 private:
     QList<CommandRecord> m_commands;
     LibraryState m_library;
+    int m_relatedRow = -1;
 };

@@ -30,7 +30,7 @@ constexpr QMargins badgePadding{5, 2, 5, 2};
 
 CommandRowDelegate::CommandRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent), m_nameFont(Theme::font(14, QFont::DemiBold, Theme::Design::monospaced)),
-      m_badgeFont(Theme::font(9)), m_purposeFont(Theme::font(11)), m_nameMetrics(m_nameFont),
+      m_badgeFont(Theme::font(9)), m_purposeFont(Theme::font(11)), m_headingFont(Theme::font(11, QFont::DemiBold)), m_nameMetrics(m_nameFont),
       m_badgeMetrics(m_badgeFont), m_purposeMetrics(m_purposeFont) {
     m_faintStar = Theme::muted();
     m_faintStar.setAlphaF(0.6f);
@@ -72,10 +72,23 @@ QPixmap CommandRowDelegate::icon(const QString& symbol, int size, const QColor& 
     return *found;
 }
 
+QRect CommandRowDelegate::commandRect(const QRect& item, const QModelIndex& index) {
+    return index.data(CommandListModel::RelatedHeadingRole).toBool() ? item.adjusted(0, headingHeight, 0, 0) : item;
+}
+
 void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRect row = option.rect;
+    const QRect row = commandRect(option.rect, index);
+    if (row != option.rect) {
+        // What follows matches only part of the search text.
+        const QRect heading(option.rect.left() + 16, option.rect.top(), option.rect.width() - 32, headingHeight);
+        painter->setPen(QPen(Theme::rule(), 1));
+        painter->drawLine(heading.left(), heading.top() + 6, heading.right(), heading.top() + 6);
+        painter->setFont(m_headingFont);
+        painter->setPen(Theme::muted());
+        painter->drawText(heading.adjusted(0, 8, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, u"相关命令"_s);
+    }
     const qreal ratio = painter->device()->devicePixelRatioF();
 
     // The selection is a rounded plate in the same colours whether or not the list has focus.
@@ -154,16 +167,16 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-QSize CommandRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+QSize CommandRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     // The list is as wide as its view; only the height counts.
-    return {0, rowHeight};
+    return {0, index.data(CommandListModel::RelatedHeadingRole).toBool() ? rowHeight + headingHeight : rowHeight};
 }
 
 bool CommandRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) {
     if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const Layout parts = layout(option.rect);
+    const Layout parts = layout(commandRect(option.rect, index));
     if (parts.star.contains(event->pos())) {
         QToolTip::showText(event->globalPos(), index.data(CommandListModel::StarToolTipRole).toString(),
                            view->viewport(), parts.star);

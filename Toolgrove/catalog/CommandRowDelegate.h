@@ -16,11 +16,15 @@ class CommandRowDelegate : public QStyledItemDelegate {
 
 public:
     static constexpr int rowHeight = 70;
+    // The heading "相关命令" above the first related command, inside that command's row.
+    static constexpr int headingHeight = 30;
 
     explicit CommandRowDelegate(QObject* parent = nullptr);
 
     // Where the star button of a row drawn in `row` sits (24 × 32 at the trailing edge).
     static QRect starRect(const QRect& row);
+    // The part of the item rectangle `item` that shows the command, below the heading if it has one.
+    static QRect commandRect(const QRect& item, const QModelIndex& index);
 
     // The star under the pointer, and whether it is held down; painted as the button's states.
     void setStarState(const QPersistentModelIndex& hovered, bool pressed);
@@ -45,6 +49,7 @@ private:
     QFont m_nameFont;
     QFont m_badgeFont;
     QFont m_purposeFont;
+    QFont m_headingFont;
     QFontMetrics m_nameMetrics;
     QFontMetrics m_badgeMetrics;
     QFontMetrics m_purposeMetrics;

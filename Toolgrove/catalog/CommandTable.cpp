@@ -43,9 +43,12 @@ CommandTable::CommandTable(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void CommandTable::setRows(const QList<CommandRecord>& commands, const LibraryState& library) {
+void CommandTable::setRows(const QList<CommandRecord>& commands, const LibraryState& library,
+                           qsizetype matchedCount) {
     m_updating = true;
-    const CommandListModel::Change change = m_model->setContents(commands, library);
+    const CommandListModel::Change change = m_model->setContents(commands, library, matchedCount);
+    // Only a short list has related commands, whose heading makes one row taller.
+    setUniformItemSizes(m_model->relatedRow() < 0);
     m_updating = false;
     if (change == CommandListModel::Change::rows) {
         m_hoveredStar = QPersistentModelIndex();
@@ -100,7 +103,8 @@ QString CommandTable::nameAt(const QModelIndex& index) const {
 
 QModelIndex CommandTable::starAt(const QPoint& position) const {
     const QModelIndex index = indexAt(position);
-    if (index.isValid() && CommandRowDelegate::starRect(visualRect(index)).contains(position))
+    if (index.isValid() &&
+        CommandRowDelegate::starRect(CommandRowDelegate::commandRect(visualRect(index), index)).contains(position))
         return index;
     return {};
 }
@@ -220,7 +224,7 @@ void CommandTable::contextMenuEvent(QContextMenuEvent* event) {
     }
     QPoint position = event->globalPos();
     if (fromKeyboard) {
-        const QRect row = visualRect(index);
+        const QRect row = CommandRowDelegate::commandRect(visualRect(index), index);
         position = viewport()->mapToGlobal(QPoint(row.left() + 46, row.center().y()));
     }
     QMenu* menu = menuFor(index);

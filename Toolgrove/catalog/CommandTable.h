@@ -30,7 +30,8 @@ public:
 
     // Brings the rows in line with `commands` and `library`; rows are rebuilt only when the list
     // or the library differs from the last call. The highlight then follows the selected name.
-    void setRows(const QList<CommandRecord>& commands, const LibraryState& library);
+    // Rows from `matchedCount` on are related commands, listed under a heading (-1: none).
+    void setRows(const QList<CommandRecord>& commands, const LibraryState& library, qsizetype matchedCount = -1);
     // Highlights the first row named `name` and scrolls it into view when it was not the
     // highlighted row; clears the highlight when no row has that name.
     void setSelectedName(const std::optional<QString>& name);

@@ -101,8 +101,9 @@ void GroveStore::setCommands(const QList<CommandRecord>& commands) {
     emit commandsChanged();
 }
 
-void GroveStore::setResults(const QList<CommandRecord>& results) {
+void GroveStore::setResults(const QList<CommandRecord>& results, qsizetype matchedCount) {
     m_results = results;
+    m_matchedCount = matchedCount;
     emit resultsChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/CatalogOrder.h"
 #include "CatalogPersistence.h"
+#include "CatalogSearch.h"
 #include "CommandCategory.h"
 #include "CommandRecord.h"
 #include "CommandScanner.h"
@@ -84,6 +85,9 @@ public:
 
     const QList<CommandRecord>& commands() const { return m_commands; }
     const QList<CommandRecord>& results() const { return m_results; }
+    // How many of `results` match every word of the search text; the rest are related commands,
+    // listed when the matches are few. Equal to the size of `results` without search text.
+    qsizetype matchedCount() const { return m_matchedCount; }
     const LibraryState& library() const { return m_library; }
     const GroveNavigation& navigation() const { return m_navigation; }
     bool searchEverywhere() const { return m_searchEverywhere; }
@@ -199,7 +203,7 @@ private:
 
     RefreshInputs captureRefreshInputs() const;
     void startRefresh(RefreshInputs inputs, quint64 generation);
-    void applyRefresh(quint64 generation, const QList<CommandRecord>& list);
+    void applyRefresh(quint64 generation, const CatalogSearch::Ranking& list);
 
     // Writes "library.json"; the failure message, or nothing on success.
     std::optional<QString> saveLibrary();
@@ -208,7 +212,7 @@ private:
     void changeLibrary(const std::function<void(LibraryState&)>& edit);
 
     void setCommands(const QList<CommandRecord>& commands);
-    void setResults(const QList<CommandRecord>& results);
+    void setResults(const QList<CommandRecord>& results, qsizetype matchedCount);
     void setScanning(bool scanning);
     void setFiltering(bool filtering);
     void setProgress(const QString& progress);
@@ -225,6 +229,7 @@ private:
 
     QList<CommandRecord> m_commands;
     QList<CommandRecord> m_results;
+    qsizetype m_matchedCount = 0;
     LibraryState m_library;
     GroveNavigation m_navigation;
     bool m_searchEverywhere = true;

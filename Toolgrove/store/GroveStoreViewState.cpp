@@ -138,10 +138,22 @@ GroveStore::RefreshInputs GroveStore::captureRefreshInputs() const {
 void GroveStore::startRefresh(RefreshInputs inputs, quint64 generation) {
     runInBackground([this, inputs = std::move(inputs), generation] {
         const bool searching = !inputs.query.trimmed().isEmpty();
-        QList<CommandRecord> list =
-            searching ? inputs.index->search().filter(inputs.query, inputs.category, inputs.source, inputs.members)
-                      : inputs.index->unsearched(inputs.category, inputs.source, inputs.members);
-        CatalogOrders::sort(list, inputs.order, priorities);
+        CatalogSearch::Ranking list;
+        if (searching) {
+            // The best answers first; a name order applies to the matches, the related commands
+            // after them stay in the order of how well they relate.
+            list = inputs.index->search().rank(inputs.query, priorities, inputs.category, inputs.source,
+                                               inputs.members);
+            if (inputs.order != CatalogOrder::recommended) {
+                QList<CommandRecord> matched = list.records.first(list.matched);
+                CatalogOrders::sort(matched, inputs.order, priorities);
+                list.records = matched + list.records.sliced(list.matched);
+            }
+        } else {
+            list.records = inputs.index->unsearched(inputs.category, inputs.source, inputs.members);
+            CatalogOrders::sort(list.records, inputs.order, priorities);
+            list.matched = list.records.size();
+        }
         QMetaObject::invokeMethod(
             this, [this, generation, list] { applyRefresh(generation, list); }, Qt::QueuedConnection);
         // The index is ready before the first keystroke needs it.
@@ -150,10 +162,10 @@ void GroveStore::startRefresh(RefreshInputs inputs, quint64 generation) {
     });
 }
 
-void GroveStore::applyRefresh(quint64 generation, const QList<CommandRecord>& list) {
+void GroveStore::applyRefresh(quint64 generation, const CatalogSearch::Ranking& list) {
     if (generation != m_refreshGeneration)
         return; // superseded: the refresh that replaced it writes the list
-    setResults(list);
+    setResults(list.records, list.matched);
     setFiltering(false);
     const bool listed = m_selection && std::any_of(m_results.cbegin(), m_results.cend(),
                                                    [&](const CommandRecord& r) { return r.name == *m_selection; });
