@@ -87,7 +87,13 @@ const QList<QStringList>& synonymRows() {
         {u"坏道"_s, u"坏块"_s},
         {u"网址"_s, u"url"_s},
         {u"下载"_s, u"download"_s},
-        {u"终止"_s, u"结束"_s, u"杀死"_s},
+        {u"终止"_s, u"结束"_s, u"杀死"_s, u"杀掉"_s, u"干掉"_s, u"关掉"_s},
+        {u"安装"_s, u"装"_s},
+        {u"卸载"_s, u"删除软件"_s},
+        {u"内存"_s, u"ram"_s},
+        {u"u盘"_s, u"移动硬盘"_s, u"usb"_s},
+        {u"网卡"_s, u"网络接口"_s},
+        {u"公网ip"_s, u"外网ip"_s, u"公网"_s, u"外网"_s},
         {u"进程"_s, u"process"_s},
         {u"端口"_s, u"port"_s},
         {u"压缩"_s, u"compress"_s},
@@ -109,10 +115,33 @@ const QSet<QString>& fillerWords() {
         u"用"_s, u"用来"_s, u"用于"_s, u"什么"_s, u"哪个"_s, u"哪些"_s, u"把"_s, u"将"_s, u"给"_s,
         u"在"_s, u"里"_s, u"中"_s, u"上"_s, u"个"_s, u"和"_s, u"与"_s, u"及"_s, u"或"_s, u"并"_s,
         u"一"_s, u"下"_s, u"是"_s, u"有"_s, u"有没有"_s, u"获取"_s, u"得到"_s, u"方法"_s, u"办法"_s,
+        u"多少"_s, u"多大"_s, u"还"_s, u"没"_s, u"没有"_s, u"是否"_s, u"能否"_s,
+        u"能不能"_s, u"一堆"_s, u"一点"_s, u"掉"_s, u"帮"_s, u"帮我"_s, u"给我"_s, u"电脑"_s, u"这个"_s,
+        u"那个"_s, u"一样"_s, u"里面"_s, u"下来"_s, u"出来"_s, u"起来"_s,
         u"a"_s, u"an"_s, u"the"_s, u"to"_s, u"of"_s, u"for"_s, u"in"_s, u"on"_s, u"with"_s, u"my"_s,
         u"how"_s, u"do"_s, u"does"_s, u"i"_s, u"is"_s, u"are"_s, u"what"_s, u"which"_s, u"and"_s, u"or"_s,
         u"from"_s, u"by"_s, u"at"_s, u"into"_s, u"all"_s, u"show"_s, u"command"_s, u"tool"_s, u"can"_s, u"check"_s, u"view"_s, u"see"_s,
         u"display"_s, u"get"_s, u"me"_s, u"want"_s, u"using"_s, u"use"_s, u"current"_s, u"some"_s};
+    return words;
+}
+
+// The words of the library's keywords that hold Chinese, lower-cased: what a typed phrase may be
+// made of beyond the words of ICU's dictionary.
+QSet<QString> vocabularyOf(const Reference::Table& descriptions) {
+    QSet<QString> words;
+    for (const Reference::Description& description : descriptions) {
+        for (const QString& keyword : description.keywords) {
+            for (const QString& word : keyword.toLower().split(u' ', Qt::SkipEmptyParts)) {
+                if (word.size() > 1 && word.size() <= 6 && hasHan(word))
+                    words.insert(word);
+            }
+        }
+    }
+    return words;
+}
+
+const QSet<QString>& bundledVocabulary() {
+    static const QSet<QString> words = vocabularyOf(Reference::bundled());
     return words;
 }
 
@@ -212,13 +241,14 @@ QString pinyinOf(const QString& text) {
         const QString run = text.sliced(i, end - i);
         const QStringList parts = ChineseText::words(run);
         for (const QString& part : parts) {
-            const ChineseText::Pinyin reading = ChineseText::pinyin(part);
-            add(reading.full);
-            if (part.size() > 1)
-                add(reading.initials);
+            for (const ChineseText::Pinyin& reading : ChineseText::pinyin(part)) {
+                add(reading.full);
+                if (part.size() > 1)
+                    add(reading.initials);
+            }
         }
         if (parts.size() > 1) {
-            const ChineseText::Pinyin reading = ChineseText::pinyin(run);
+            const ChineseText::Pinyin reading = ChineseText::pinyin(run).constFirst();
             add(reading.full);
             add(reading.initials);
         }
@@ -289,6 +319,9 @@ struct Term {
 struct QueryToken {
     qsizetype whole = -1; // index into terms
     QList<qsizetype> parts;
+    // Single characters left between the words of a phrase (卡 and 死 of 卡死了): they add to the
+    // score where they match but are not required, unless the phrase has nothing else.
+    QList<qsizetype> optionalParts;
     std::vector<qint32> entries;
     double weight = 0; // what matching it counts for the related commands
     // The whole token weighs at least as much as its parts together, and a little more.
@@ -309,6 +342,12 @@ struct CatalogSearch::Filters {
 CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const LibraryState& library,
                              const Reference::Table& descriptions)
     : m_records(commands) {
+    if (&descriptions == &Reference::bundled()) {
+        m_vocabulary = &bundledVocabulary();
+    } else {
+        m_ownVocabulary = std::make_shared<const QSet<QString>>(vocabularyOf(descriptions));
+        m_vocabulary = m_ownVocabulary.get();
+    }
     const qsizetype count = commands.size();
     m_categories.reserve(count);
     m_sourceIndexes.reserve(count);
@@ -345,10 +384,11 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
             for (const QString& keyword : description->keywords) {
                 keywords += keyword + QChar(char16_t(keywordEnd));
                 if (hasHan(keyword)) {
-                    const ChineseText::Pinyin reading = ChineseText::pinyin(keyword);
-                    keywordPinyin += QString::fromLatin1(reading.full) + QChar(char16_t(keywordEnd));
-                    if (reading.initials.size() > 1)
-                        keywordPinyin += QString::fromLatin1(reading.initials) + QChar(char16_t(keywordEnd));
+                    for (const ChineseText::Pinyin& reading : ChineseText::pinyin(keyword)) {
+                        keywordPinyin += QString::fromLatin1(reading.full) + QChar(char16_t(keywordEnd));
+                        if (reading.initials.size() > 1)
+                            keywordPinyin += QString::fromLatin1(reading.initials) + QChar(char16_t(keywordEnd));
+                    }
                 }
             }
             for (const Reference::Example& example : description->examples)
@@ -393,6 +433,35 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
     m_nameOrder.resize(static_cast<size_t>(count));
     for (size_t position = 0; position < byName.size(); ++position)
         m_nameOrder[static_cast<size_t>(byName[position])] = static_cast<qint32>(position);
+}
+
+QStringList CatalogSearch::joinKnownWords(const QStringList& pieces) const {
+    // ICU's dictionary does not know every word of the trade (公网, u盘, 卡死): where it leaves
+    // single characters, pieces that together make a word of the library's keywords are joined.
+    if (!m_vocabulary)
+        return pieces;
+    // Only single characters join, or one single character with one neighbour (密钥 + 对); a filler
+    // word never joins.
+    const auto joinable = [](const QStringList& span) {
+        if (std::any_of(span.cbegin(), span.cend(), [](const QString& p) { return fillerWords().contains(p); }))
+            return false;
+        const auto singles = std::count_if(span.cbegin(), span.cend(), [](const QString& p) { return p.size() == 1; });
+        return singles == span.size() || (span.size() == 2 && singles == 1);
+    };
+    QStringList joined;
+    for (qsizetype i = 0; i < pieces.size();) {
+        qsizetype taken = 1;
+        for (qsizetype count = std::min<qsizetype>(3, pieces.size() - i); count > 1; --count) {
+            const QStringList span = pieces.sliced(i, count);
+            if (joinable(span) && m_vocabulary->contains(span.join(QString()))) {
+                taken = count;
+                break;
+            }
+        }
+        joined.append(pieces.sliced(i, taken).join(QString()));
+        i += taken;
+    }
+    return joined;
 }
 
 CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
@@ -457,6 +526,7 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
                 }
                 parts += wordsOf(run);
             }
+            parts = joinKnownWords(parts);
             QStringList kept;
             for (const QString& part : std::as_const(parts)) {
                 if (!fillerWords().contains(part))
@@ -465,8 +535,10 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
             if (kept.isEmpty() && !allFiller)
                 continue; // nothing but filler, such as 怎么查看
             if (!kept.isEmpty() && kept != QStringList{word}) {
+                const bool hasWords =
+                    std::any_of(kept.cbegin(), kept.cend(), [](const QString& part) { return part.size() > 1; });
                 for (const QString& part : std::as_const(kept))
-                    token.parts.append(termOf(part));
+                    (hasWords && part.size() == 1 ? token.optionalParts : token.parts).append(termOf(part));
             }
         }
         prepared.tokens.append(std::move(token));
@@ -683,6 +755,8 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
             }
             for (const qsizetype part : token.parts)
                 score += termScore(part, entry);
+            for (const qsizetype part : token.optionalParts)
+                score += termScore(part, entry);
         }
         return Scored{entry, std::llround(score * m_prior[static_cast<size_t>(entry)] * 100),
                       priorityOf.value(m_records[entry].name, 999)};
@@ -746,6 +820,8 @@ QStringList CatalogSearch::explain(const QString& query) const {
         QStringList parts;
         for (const qsizetype part : token.parts)
             parts.append(describe(part));
+        for (const qsizetype part : token.optionalParts)
+            parts.append(u"optional "_s + describe(part));
         lines.append(describe(token.whole) + (parts.isEmpty() ? QString() : u" = "_s + parts.join(u" + "_s)));
     }
     return lines;

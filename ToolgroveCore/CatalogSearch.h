@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -72,6 +73,7 @@ public:
 private:
     struct Filters;
     Query prepare(const QString& query) const;
+    QStringList joinKnownWords(const QStringList& pieces) const;
     std::vector<qint32> matchesOf(const QByteArray& needle, bool wordStartsOnly) const;
     bool passes(qsizetype entry, const Filters& filters) const;
     double weightOf(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const;
@@ -89,4 +91,7 @@ private:
     std::vector<float> m_prior;         // below 1 for a versioned sibling or a command no one described
     std::vector<bool> m_purposeFromPage; // the purpose is the manual page's line, not a description
     std::vector<qint32> m_nameOrder;    // position of each entry in the name order
+    // Chinese words of the keywords, shared by every index over the bundled library.
+    const QSet<QString>* m_vocabulary = nullptr;
+    std::shared_ptr<const QSet<QString>> m_ownVocabulary;
 };

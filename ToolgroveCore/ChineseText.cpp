@@ -85,16 +85,45 @@ QStringList words(const QString& run) {
     return result;
 }
 
-Pinyin pinyin(QStringView word) {
-    Pinyin result;
+QList<Pinyin> pinyin(QStringView word) {
+    // Other readings, beside ICU's, of characters that command purposes and task words often use.
+    static const QHash<char16_t, QByteArray> otherReadings{
+        {u'重', "chong"}, {u'长', "chang"}, {u'调', "tiao"}, {u'还', "huan"}, {u'行', "hang"},
+        {u'校', "jiao"},  {u'率', "lv"},    {u'传', "zhuan"}, {u'解', "xie"},  {u'系', "ji"},
+        {u'降', "xiang"}, {u'乐', "yue"},   {u'藏', "zang"},  {u'差', "cha"},  {u'数', "shuo"},
+        {u'更', "geng"},  {u'处', "chu"},   {u'分', "fen"},   {u'种', "zhong"}, {u'着', "zhe"},
+    };
+    QList<QByteArray> readings;
+    QList<qsizetype> polyphones;
     for (const QChar c : word) {
         if (!isHan(c))
             continue;
-        const QByteArray reading = readingOf(c.unicode());
+        QByteArray reading = readingOf(c.unicode());
         if (reading.isEmpty())
             continue;
-        result.full += reading;
-        result.initials += reading.front();
+        if (const auto other = otherReadings.constFind(c.unicode()); other != otherReadings.cend() && *other != reading)
+            polyphones.append(readings.size());
+        readings.append(std::move(reading));
+    }
+    const auto join = [](const QList<QByteArray>& syllables) {
+        Pinyin result;
+        for (const QByteArray& syllable : syllables) {
+            result.full += syllable;
+            result.initials += syllable.front();
+        }
+        return result;
+    };
+    QList<Pinyin> result{join(readings)};
+    qsizetype at = 0;
+    for (const QChar c : word) {
+        if (!isHan(c) || readingOf(c.unicode()).isEmpty())
+            continue;
+        if (polyphones.contains(at)) {
+            QList<QByteArray> variant = readings;
+            variant[at] = otherReadings.value(c.unicode());
+            result.append(join(variant));
+        }
+        ++at;
     }
     return result;
 }

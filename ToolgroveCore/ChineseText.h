@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,12 @@ QStringList words(const QString& run);
 struct Pinyin {
     QByteArray full;
     QByteArray initials;
+
+    bool operator==(const Pinyin&) const = default;
 };
-Pinyin pinyin(QStringView word);
+// ICU's reading first. ICU reads each character alone, in its most frequent reading, so 重启 comes
+// out as "zhongqi"; for the few characters of everyday commands that are often read otherwise
+// (重 chong, 长 chang, 调 tiao…) the readings with that other reading follow, one character at a time.
+QList<Pinyin> pinyin(QStringView word);
 
 } // namespace ChineseText
