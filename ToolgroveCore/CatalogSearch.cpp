@@ -89,6 +89,15 @@ const QList<QStringList>& synonymRows() {
         {u"下载"_s, u"download"_s},
         {u"终止"_s, u"结束"_s, u"杀死"_s, u"杀掉"_s, u"干掉"_s, u"关掉"_s},
         {u"安装"_s, u"装"_s},
+        {u"所有者"_s, u"属主"_s, u"主人"_s, u"owner"_s},
+        {u"缩放"_s, u"缩小"_s, u"放大"_s, u"调整大小"_s, u"resize"_s},
+        {u"加密"_s, u"encrypt"_s},
+        {u"解密"_s, u"decrypt"_s},
+        {u"directory"_s, u"folder"_s},
+        {u"image"_s, u"picture"_s, u"photo"_s},
+        {u"remove"_s, u"delete"_s},
+        {u"disk"_s, u"drive"_s},
+        {u"周期"_s, u"每隔"_s, u"定时"_s, u"periodically"_s, u"every"_s},
         {u"卸载"_s, u"删除软件"_s},
         {u"内存"_s, u"ram"_s},
         {u"u盘"_s, u"移动硬盘"_s, u"usb"_s},
@@ -119,9 +128,10 @@ const QSet<QString>& fillerWords() {
         u"能不能"_s, u"一堆"_s, u"一点"_s, u"掉"_s, u"帮"_s, u"帮我"_s, u"给我"_s, u"电脑"_s, u"这个"_s,
         u"那个"_s, u"一样"_s, u"里面"_s, u"下来"_s, u"出来"_s, u"起来"_s,
         u"a"_s, u"an"_s, u"the"_s, u"to"_s, u"of"_s, u"for"_s, u"in"_s, u"on"_s, u"with"_s, u"my"_s,
-        u"how"_s, u"do"_s, u"does"_s, u"i"_s, u"is"_s, u"are"_s, u"what"_s, u"which"_s, u"and"_s, u"or"_s,
+        u"how"_s, u"do"_s, u"does"_s, u"i"_s, u"is"_s, u"are"_s, u"what"_s, u"and"_s, u"or"_s,
         u"from"_s, u"by"_s, u"at"_s, u"into"_s, u"all"_s, u"show"_s, u"command"_s, u"tool"_s, u"can"_s, u"check"_s, u"view"_s, u"see"_s,
-        u"display"_s, u"get"_s, u"me"_s, u"want"_s, u"using"_s, u"use"_s, u"current"_s, u"some"_s};
+        u"display"_s, u"get"_s, u"me"_s, u"want"_s, u"using"_s, u"use"_s, u"current"_s, u"some"_s, u"two"_s,
+        u"where"_s, u"files"_s};
     return words;
 }
 
