@@ -13,6 +13,7 @@ packages=(
     bootstrap-icons fonts-noto-cjk
     xvfb xauth
     desktop-file-utils appstream dpkg-dev file
+    unicode-data
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(fzf man-db findutils grep python3 time)
