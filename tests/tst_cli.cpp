@@ -5,6 +5,7 @@
 #include "LibraryState.h"
 #include "ScanResult.h"
 #include "cli/CatalogLookup.h"
+#include "cli/ConsoleSyntax.h"
 #include "cli/DisplayWidth.h"
 
 #include <QDir>
@@ -896,6 +897,52 @@ zpty -d completer
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 2);
         QVERIFY2(QString::fromUtf8(messages).contains(u"无法写入标准输出"_s), messages.constData());
+    }
+
+    // The manual page as `man` shows it (groff, lines filled to the width): lines not stretched with
+    // runs of blanks between Chinese characters, none wider than the page, headings in Chinese, and
+    // every subcommand and option of the program described.
+    void manualPage_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("60 columns") << 60;
+        QTest::newRow("80 columns") << 80;
+        QTest::newRow("120 columns") << 120;
+    }
+
+    void manualPage() {
+        QFETCH(int, width);
+        QProcess groff;
+        groff.start(u"groff"_s, {u"-k"_s, u"-man"_s, u"-Tutf8"_s, u"-rLL=%1n"_s.arg(width), u"-P-cbou"_s,
+                                 QStringLiteral(TOOLGROVE_MANUAL_PAGE)});
+        QVERIFY2(groff.waitForFinished(30'000), "groff is not installed");
+        QCOMPARE(groff.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(groff.readAllStandardError()), QString()); // no line it cannot break
+        const QStringList lines = QString::fromUtf8(groff.readAllStandardOutput()).trimmed().split(u'\n');
+
+        // A tagged paragraph's text starts at this column, after its tag and the blanks up to it.
+        const int tagged = 14;
+        static const QRegularExpression blanks(u"\\S( {2,})\\S"_s);
+        bool example = false;
+        const QString page = lines.join(u'\n');
+        for (qsizetype i = 1; i + 1 < lines.size(); ++i) { // the page's header and footer aside
+            const QString& line = lines[i];
+            if (!line.isEmpty() && !line.front().isSpace()) {
+                QVERIFY2(!line.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(line));
+                example = line == u"示例"_s; // examples are shown as typed, aligned by blanks
+                continue;
+            }
+            if (example)
+                continue;
+            QVERIFY2(DisplayWidth::of(line) <= width, qPrintable(line));
+            for (auto match = blanks.globalMatch(line); match.hasNext();) {
+                const auto found = match.next();
+                QVERIFY2(DisplayWidth::of(line.left(found.capturedEnd(1))) == tagged, qPrintable(line));
+            }
+        }
+        for (const QString& name : ConsoleSyntax::visibleSubcommandNames())
+            QVERIFY2(page.contains(u"toolgrove "_s + name), qPrintable(name));
+        for (const ConsoleSyntax::OptionSpec& option : ConsoleSyntax::options())
+            QVERIFY2(page.contains(u"--"_s + option.longName), qPrintable(option.longName));
     }
 
     // The lookup that answers `what` without decoding the whole catalog finds exactly what the
