@@ -12,7 +12,7 @@ packages=(
     zsh mandoc groff-base
     bootstrap-icons fonts-noto-cjk
     xvfb xauth
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
     unicode-data
 )
 if [[ "${1:-}" == "--bench" ]]; then
