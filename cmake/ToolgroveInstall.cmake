@@ -1,6 +1,6 @@
 # What `cmake --install` puts beside the executable and the window module (whose rules are in
 # Toolgrove/CMakeLists.txt): the launcher entry, the AppStream description, the icon, the manual
-# page and the shell completions, all named by the application id. Then the Debian package.
+# page, the shell completions and the copyright and change log. Then the Debian package.
 include(GNUInstallDirs)
 
 set(TOOLGROVE_APP_ID org.toolgrove.Toolgrove)
@@ -54,23 +54,34 @@ add_custom_command(
     VERBATIM
 )
 set(manual_page "${packaging_source}/toolgrove.1")
+# The package's change log, in Debian's format, names the version being built.
+set(changelog "${packaging_source}/changelog")
+file(STRINGS "${changelog}" changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^toolgrove \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog has no entry for version ${PROJECT_VERSION} at its top")
+endif()
 find_program(GZIP_PROGRAM gzip)
 if(GZIP_PROGRAM)
-    add_custom_command(
-        OUTPUT "${packaging_binary}/toolgrove.1.gz"
-        COMMAND ${CMAKE_COMMAND} "-DPROGRAM=${GZIP_PROGRAM}" "-DARGUMENTS=-9 -n -c" "-DINPUT=${manual_page}"
-                "-DOUTPUT=${packaging_binary}/toolgrove.1.gz" -P "${write_output}"
-        DEPENDS "${manual_page}" "${write_output}"
-        COMMENT "Compressing the manual page"
-        VERBATIM
-    )
+    foreach(file IN ITEMS "${manual_page}" "${changelog}")
+        get_filename_component(name "${file}" NAME)
+        add_custom_command(
+            OUTPUT "${packaging_binary}/${name}.gz"
+            COMMAND ${CMAKE_COMMAND} "-DPROGRAM=${GZIP_PROGRAM}" "-DARGUMENTS=-9 -n -c" "-DINPUT=${file}"
+                    "-DOUTPUT=${packaging_binary}/${name}.gz" -P "${write_output}"
+            DEPENDS "${file}" "${write_output}"
+            COMMENT "Compressing ${name}"
+            VERBATIM
+        )
+    endforeach()
     set(installed_manual_page "${packaging_binary}/toolgrove.1.gz")
+    set(installed_changelog "${packaging_binary}/changelog.gz")
 else()
     set(installed_manual_page "${manual_page}")
+    set(installed_changelog "${changelog}")
 endif()
 add_custom_target(toolgrove-packaging ALL
     DEPENDS "${packaging_binary}/completions/toolgrove" "${packaging_binary}/completions/_toolgrove"
-            "${installed_manual_page}")
+            "${installed_manual_page}" "${installed_changelog}")
 
 install(FILES "${packaging_source}/${TOOLGROVE_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${packaging_source}/${TOOLGROVE_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
@@ -79,6 +90,9 @@ install(FILES "${packaging_binary}/${TOOLGROVE_APP_ID}.svg"
 install(FILES "${installed_manual_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${packaging_binary}/completions/toolgrove" DESTINATION "${TOOLGROVE_BASH_COMPLETION_DIR}")
 install(FILES "${packaging_binary}/completions/_toolgrove" DESTINATION "${TOOLGROVE_ZSH_COMPLETION_DIR}")
+# Where Debian keeps a package's copyright and change log: named after the package.
+install(FILES "${packaging_source}/copyright" "${installed_changelog}"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/toolgrove")
 
 # The Debian package (scripts/package.sh). Its library dependencies come from dpkg-shlibdeps over
 # every ELF file of the package, the window module included; the rest are what the program starts
@@ -90,12 +104,14 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR Toolgrove)
 set(CPACK_PACKAGE_CONTACT "Toolgrove <packages@toolgrove.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Chinese catalog of the command-line programs installed on this computer")
+# Lines of the description stay within 80 columns, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Toolgrove scans the search path and the usual install places, read-only and without running\n"
-    "anything it finds, and shows every installed command with a one-line purpose in Chinese and\n"
-    "one of ten categories: search, favorites, toolboxes, notes and manual pages in one window.\n"
-    "The same program answers in the terminal (toolgrove what, search, list). The interface is\n"
-    "in Simplified Chinese.")
+    "Toolgrove scans the search path and the usual install places, read-only and\n"
+    "without running anything it finds, and shows every installed command with a\n"
+    "one-line purpose in Chinese and one of ten categories: search, favorites,\n"
+    "toolboxes, notes and manual pages in one window. The same program answers in\n"
+    "the terminal (toolgrove what, search, list). The interface is in Simplified\n"
+    "Chinese.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)

@@ -9,10 +9,11 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     zlib1g-dev libisal-dev libicu-dev
     clang libclang-rt-14-dev
-    zsh mandoc
+    zsh mandoc groff-base
     bootstrap-icons fonts-noto-cjk
     xvfb xauth
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
+    unicode-data
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(fzf man-db findutils grep python3 time)

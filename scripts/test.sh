@@ -45,7 +45,8 @@ run_as_ordinary_user() {
     return $failed
 }
 
-# Checks the installation from build folder $1: the Debian package builds; a staged install holds
+# Checks the installation from build folder $1: the Debian package builds and lintian finds no error
+# in it (a copyright file and a change log belong in every package); a staged install holds
 # exactly the files (and modes) of packaging/installed-files.txt, its launcher entry, AppStream
 # file and manual page pass their validators, and the staged program opens its window from the
 # moved prefix; as the superuser (or with sudo) the package installs, answers and removes cleanly.
@@ -75,6 +76,7 @@ check_install() (
     echo "-- Debian package"
     package=$(scripts/package.sh "$build")
     echo "$package"
+    lintian --fail-on error --tag-display-limit 0 "$package"
 
     echo "-- staged install"
     prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")

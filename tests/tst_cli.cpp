@@ -5,6 +5,7 @@
 #include "LibraryState.h"
 #include "ScanResult.h"
 #include "cli/CatalogLookup.h"
+#include "cli/ConsoleSyntax.h"
 #include "cli/DisplayWidth.h"
 
 #include <QDir>
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <optional>
+#include <vector>
 
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -72,13 +75,14 @@ ScanResult fixtureCatalog() {
 }
 
 // Favorites git, ls and a name the catalog lacks; the group 日常 holds ls, zstd and a missing name,
-// 网络排查 holds curl; a note for git; zstd filed under text.
+// 网络排查 holds curl, "常用 工具" (a name with a blank) 7z; a note for git; zstd filed under text.
 LibraryState fixtureLibrary() {
     LibraryState library;
     library.favorites = {u"git"_s, u"ls"_s, u"gone"_s};
     library.groups = {CommandGroup{QUuid(u"5B1F5A8E-2C3D-4E5F-8A9B-0C1D2E3F4A5B"_s), u"日常"_s,
                                    {u"ls"_s, u"zstd"_s, u"missing"_s}},
-                      CommandGroup{QUuid(u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s), u"网络排查"_s, {u"curl"_s}}};
+                      CommandGroup{QUuid(u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"_s), u"网络排查"_s, {u"curl"_s}},
+                      CommandGroup{QUuid(u"0D6C3A52-4B8E-4F7A-9E21-5C3D8B7A6F10"_s), u"常用 工具"_s, {u"7z"_s}}};
     library.notes = {{u"git"_s, gitNote}};
     library.categories = {{u"zstd"_s, CommandCategory::text}};
     return library;
@@ -109,6 +113,23 @@ QStringList jsonNames(const QJsonArray& records) {
     return names;
 }
 
+// A name of 44 cells, wider than a name column may be on an 80-column terminal, and a purpose with
+// closing punctuation that a careless wrap would start a line with.
+const QString longName = u"x86_64-linux-gnu-arm-none-eabi-gcc-ranlib-12"_s;
+const QString longNamePurpose = u"为交叉编译的静态库生成符号索引（供链接器查找），与 ranlib 用法相同"_s;
+
+// Continuation lines never start with punctuation that closes what came before.
+bool startsWithClosingPunctuation(const QString& line) {
+    const QString text = line.trimmed();
+    return !text.isEmpty() && u"，。、；：！？）」』》】,.;:!?)]"_s.contains(text.front());
+}
+
+// The text without blanks and line breaks: a wrapped text is whole when its squeezed form is in the
+// squeezed output, since its continuation lines hold nothing but blanks before it.
+QString squeezed(QString text) {
+    return text.remove(QRegularExpression(u"\\s"_s));
+}
+
 QString withoutEscapes(QString text) {
     static const QRegularExpression sgr(u"\x1b\\[[0-9;]*[A-Za-z]"_s);
     return text.remove(sgr);
@@ -116,11 +137,66 @@ QString withoutEscapes(QString text) {
 
 } // namespace
 
+// What each shell offers for a line typed after "toolgrove" (sorted).
+struct CompletionCase {
+    QString line;
+    QStringList bash;
+    QStringList zsh;
+};
+
+const QList<CompletionCase>& completionCases() {
+    const auto both = [](const QString& line, const QStringList& words) { return CompletionCase{line, words, words}; };
+    static const QList<CompletionCase> cases{
+        both(u"toolgrove se"_s, {u"search"_s}),
+        both(u"toolgrove --"_s, {u"--help"_s, u"--version"_s}),
+        both(u"toolgrove what c"_s, {u"cd"_s, u"curl"_s}),
+        both(u"toolgrove what ls z"_s, {u"zstd"_s}),
+        both(u"toolgrove list --category me"_s, {u"media"_s}),
+        both(u"toolgrove what --l"_s, {u"--long"_s}),
+        both(u"toolgrove search --fav"_s, {u"--favorites"_s}),
+        both(u"toolgrove help s"_s, {u"scan"_s, u"search"_s}),
+        both(u"toolgrove completion "_s, {u"bash"_s, u"zsh"_s}),
+        both(u"toolgrove list --group 网"_s, {u"网络排查"_s}),
+        // bash inserts what it offers as it stands, so a blank in a name comes escaped.
+        {u"toolgrove search --group "_s,
+         {u"常用\\ 工具"_s, u"日常"_s, u"网络排查"_s},
+         {u"常用 工具"_s, u"日常"_s, u"网络排查"_s}},
+    };
+    return cases;
+}
+
 class CliTest : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_home;
+
+    // Runs the shell with these arguments, then the completion script's path and the lines, with the
+    // program on PATH and the test's data folder; the lines it prints.
+    QStringList completedBy(const QString& shell, const QStringList& arguments, const QStringList& lines) const {
+        const Result script = run({u"completion"_s, shell});
+        if (script.status != 0)
+            return {u"completion script failed"_s};
+        const QString file = m_home.filePath(u"toolgrove."_s + shell);
+        CatalogPersistence::writeAtomically(file, script.out.toUtf8());
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_DATA_HOME"_s, m_home.path());
+        environment.insert(u"PATH"_s, QFileInfo(binary).absolutePath() + u':' + environment.value(u"PATH"_s));
+        environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        environment.remove(u"COLUMNS"_s);
+        process.setProcessEnvironment(environment);
+        process.start(shell, arguments + QStringList{file} + lines);
+        if (!process.waitForFinished(60'000) || process.exitCode() != 0)
+            return {shell + u" failed: "_s + QString::fromUtf8(process.readAllStandardError())};
+        QStringList output = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        if (shell == u"bash"_s)
+            output.sort(); // the shell sorts what it shows
+        else
+            output = output.filter(QRegularExpression(u"^<case>"_s));
+        return output;
+    }
 
     QString dataFolder() const { return m_home.filePath(u"Toolgrove"_s); }
     QString libraryFile() const { return dataFolder() + u"/library.json"_s; }
@@ -335,6 +411,13 @@ private slots:
         QTest::newRow("json and names") << QStringList{u"list"_s, u"--json"_s, u"--names"_s} << u"只能选一个"_s;
         QTest::newRow("unknown shell") << QStringList{u"completion"_s, u"fish"_s} << u"fish"_s;
         QTest::newRow("import without a file") << QStringList{u"import"_s} << u"缺少参数"_s;
+        QTest::newRow("mistyped subcommand") << QStringList{u"serch"_s, u"git"_s} << u"你是不是想用 “search”"_s;
+        QTest::newRow("swapped letters") << QStringList{u"lsit"_s} << u"你是不是想用 “list”"_s;
+        QTest::newRow("help of a mistyped subcommand") << QStringList{u"help"_s, u"exprot"_s}
+                                                       << u"你是不是想用 “export”"_s;
+        QTest::newRow("help of two subcommands") << QStringList{u"help"_s, u"what"_s, u"list"_s} << u"多出"_s;
+        QTest::newRow("mistyped option") << QStringList{u"list"_s, u"--favourites"_s}
+                                         << u"你是不是想用 “--favorites”"_s;
     }
 
     void usageErrors() {
@@ -344,6 +427,9 @@ private slots:
         QCOMPARE(result.status, 2);
         QCOMPARE(result.out, QString());
         QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        // A word far from every subcommand gets no guess.
+        if (arguments.first() == u"frobnicate"_s)
+            QVERIFY(!result.err.contains(u"你是不是"_s));
     }
 
     void helpIsChinese_data() {
@@ -351,6 +437,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("program") << QStringList{u"--help"_s} << u"退出码"_s;
         QTest::newRow("subcommand") << QStringList{u"search"_s, u"--help"_s} << u"--favorites"_s;
+        QTest::newRow("help") << QStringList{u"help"_s} << u"退出码"_s;
+        QTest::newRow("help of a subcommand") << QStringList{u"help"_s, u"search"_s} << u"--favorites"_s;
     }
 
     void helpIsChinese() {
@@ -479,30 +567,65 @@ private slots:
         QCOMPARE(purposeColumns.size(), 1);
     }
 
+    // Lines never wider than the terminal. One long name does not narrow every purpose: it takes a
+    // line of its own and the purposes keep the room; a purpose is wrapped, never cut, and no line
+    // starts with closing punctuation. Names alone are cut with "…" only when wider than a line.
     void narrowLines_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("width");
-        QTest::newRow("list is cut") << QStringList{u"list"_s} << 44;
-        QTest::newRow("what wraps") << QStringList{u"what"_s, u"ffmpeg"_s, u"git"_s} << 52;
-        QTest::newRow("details wrap") << QStringList{u"what"_s, u"-l"_s, u"ffmpeg"_s} << 30;
-        QTest::newRow("help wraps") << QStringList{u"--help"_s} << 40;
+        QTest::addColumn<int>("purposeBy"); // the cell where the purpose of ls starts at the latest
+        QTest::newRow("list, 80 columns") << QStringList{u"list"_s} << 80 << 40;
+        QTest::newRow("list, 44 columns") << QStringList{u"list"_s} << 44 << 32;
+        QTest::newRow("search") << QStringList{u"search"_s, u"目录"_s} << 80 << 40;
+        QTest::newRow("what") << QStringList{u"what"_s, u"ffmpeg"_s, longName, u"ls"_s} << 80 << 50;
+        QTest::newRow("what, 52 columns") << QStringList{u"what"_s, u"ffmpeg"_s, u"git"_s, longName} << 52 << 0;
+        QTest::newRow("details") << QStringList{u"what"_s, u"-l"_s, u"ffmpeg"_s, longName} << 30 << 0;
+        QTest::newRow("help") << QStringList{u"--help"_s} << 40 << 0;
+        QTest::newRow("names") << QStringList{u"list"_s, u"--names"_s} << 40 << 0;
     }
 
     void narrowLines() {
         QFETCH(QStringList, arguments);
         QFETCH(int, width);
+        QFETCH(int, purposeBy);
+        ScanResult catalog = fixtureCatalog();
+        catalog.commands.append(
+            record(longName, u"/usr/bin/"_s + longName, longNamePurpose, CommandCategory::development));
+        CatalogPersistence::save(catalog, catalogFile());
+
         const Result result = run(arguments, {{u"COLUMNS"_s, QString::number(width)}});
         QCOMPARE(result.status, 0);
-        for (const QString& line : result.out.split(u'\n'))
+        const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
             QVERIFY2(DisplayWidth::of(line) <= width, qPrintable(line));
-        if (arguments.first() == u"list"_s)
-            QVERIFY(result.out.contains(u'…'));
-        if (arguments.first() == u"what"_s) {
-            // Nothing of the purpose is lost: its lines add up to the whole text.
-            QString joined;
-            for (const QString& line : result.out.split(u'\n'))
-                joined += line.trimmed().section(u"  "_s, -1);
-            QVERIFY2(joined.contains(ffmpegPurpose), qPrintable(result.out));
+            QVERIFY2(!startsWithClosingPunctuation(line), qPrintable(result.out));
+        }
+        if (arguments.contains(u"--names"_s)) {
+            QCOMPARE(lines.size(), catalog.commands.size());
+            QVERIFY(lines.contains(DisplayWidth::clipped(longName, width)));
+            return;
+        }
+        if (arguments.first() != u"list"_s && arguments.first() != u"search"_s && arguments.first() != u"what"_s)
+            return;
+
+        // Every purpose shown is whole; the long name too, on a line of its own, where a line can hold it.
+        const LibraryState library = fixtureLibrary();
+        for (const CommandRecord& command : std::as_const(catalog.commands)) {
+            if (arguments.first() == u"what"_s && !arguments.contains(command.name))
+                continue;
+            if (arguments.first() == u"search"_s && !command.purposeIn(library).contains(arguments[1]))
+                continue;
+            QVERIFY2(squeezed(result.out).contains(squeezed(command.purposeIn(library))),
+                     qPrintable(command.name + u" in\n"_s + result.out));
+        }
+        if ((arguments.contains(longName) || arguments.first() == u"list"_s) && DisplayWidth::of(longName) <= width)
+            QVERIFY2(lines.contains(longName), qPrintable(result.out));
+        if (purposeBy > 0) {
+            const auto ls = std::find_if(lines.cbegin(), lines.cend(), [](const QString& line) {
+                return line.startsWith(u"ls "_s);
+            });
+            QVERIFY(ls != lines.cend());
+            QVERIFY2(DisplayWidth::of(ls->left(ls->indexOf(u"列出目录内容"_s))) <= purposeBy, qPrintable(*ls));
         }
     }
 
@@ -551,9 +674,12 @@ private slots:
         const QString text = QString::fromUtf8(output);
         QCOMPARE(text.contains(u"\x1b["_s), coloured);
         const QStringList lines = withoutEscapes(text).split(u"\r\n"_s, Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 8);
-        for (const QString& line : lines)
+        qsizetype named = 0; // the other lines continue a purpose
+        for (const QString& line : lines) {
             QVERIFY2(DisplayWidth::of(line) <= columns, qPrintable(line));
+            named += line.startsWith(u' ') ? 0 : 1;
+        }
+        QCOMPARE(named, 8);
     }
 
     // Without a cached catalog a read scans this machine first and saves what the window reads;
@@ -573,37 +699,66 @@ private slots:
         QVERIFY(!QFile::exists(libraryFile()));
     }
 
-    void completion_data() {
+    void bashCompletion_data() {
         QTest::addColumn<QString>("line"); // the words typed so far, the last one being completed
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("subcommand") << u"toolgrove se"_s << QStringList{u"search"_s};
-        QTest::newRow("command name") << u"toolgrove what c"_s << QStringList{u"cd"_s, u"curl"_s};
-        QTest::newRow("second command name") << u"toolgrove what ls z"_s << QStringList{u"zstd"_s};
-        QTest::newRow("category") << u"toolgrove list --category me"_s << QStringList{u"media"_s};
-        QTest::newRow("option") << u"toolgrove what --l"_s << QStringList{u"--long"_s};
+        for (const CompletionCase& entry : completionCases())
+            QTest::newRow(qPrintable(entry.line)) << entry.line << entry.bash;
     }
 
-    void completion() {
+    void bashCompletion() {
         QFETCH(QString, line);
         QFETCH(QStringList, expected);
-        const Result script = run({u"completion"_s, u"bash"_s});
-        QCOMPARE(script.status, 0);
-        const QString file = m_home.filePath(u"toolgrove.bash"_s);
-        CatalogPersistence::writeAtomically(file, script.out.toUtf8());
-
-        const QString driver = u"source \"$1\"; read -ra COMP_WORDS <<< \"$2\"; COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
-                               "_toolgrove; printf '%s\\n' \"${COMPREPLY[@]}\""_s;
-        QProcess bash;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_DATA_HOME"_s, m_home.path());
-        environment.insert(u"PATH"_s, QFileInfo(binary).absolutePath() + u':' + environment.value(u"PATH"_s));
-        bash.setProcessEnvironment(environment);
-        bash.start(u"bash"_s, {u"-c"_s, driver, u"bash"_s, file, line});
-        QVERIFY(bash.waitForFinished(30'000));
-        QCOMPARE(bash.exitCode(), 0);
-        QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        offered.sort(); // the shell sorts what it shows
+        // A line that ends with a blank is completing a new, empty word.
+        const QString driver = u"source \"$1\"; read -ra COMP_WORDS <<< \"$2\"; [[ $2 == *' ' ]] && COMP_WORDS+=(''); "
+                               "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _toolgrove; "
+                               "printf '%s\\n' \"${COMPREPLY[@]}\""_s;
+        const QStringList offered = completedBy(u"bash"_s, {u"-c"_s, driver, u"bash"_s}, {line});
         QCOMPARE(offered, expected);
+    }
+
+    // zsh through its own completion system in a terminal, every case in one session: each line is
+    // typed, Tab pressed, and what the completion functions offer is captured.
+    void zshCompletion() {
+        const QString harness = m_home.filePath(u"harness.zsh"_s);
+        CatalogPersistence::writeAtomically(harness, uR"zsh(zmodload zsh/zpty || exit 3
+zpty completer zsh -f -i
+zpty -w completer "PS1='' RPS1=''; autoload -Uz compinit; compinit -u -D; source ${(q)1}"
+zpty -w completer 'compadd() {
+    local -a hits; local hit
+    builtin compadd -O hits "$@"
+    for hit in $hits; do print -rn -- "<""hit>$hit</""hit>" >&2; done
+    builtin compadd "$@"
+}'
+zpty -w completer '_done() { print -rn -- "<""done>" >&2; comppostfuncs=(_done); }; comppostfuncs=(_done)'
+shift
+local line output piece
+local -a hits
+for line; do
+    zpty -w -n completer "$line"$'\t'
+    zpty -r -m completer output '*<done>*' || exit 4
+    hits=()
+    for piece in ${(s:</hit>:)output}; do
+        [[ $piece == *'<hit>'* ]] && hits+=(${piece##*<hit>})
+    done
+    print -r -- "<case>${(pj:\t:)hits}"
+    zpty -w -n completer $'\C-u'
+done
+zpty -d completer
+)zsh"_s.toUtf8());
+        QStringList lines;
+        for (const CompletionCase& entry : completionCases())
+            lines.append(entry.line);
+        const QStringList answers = completedBy(u"zsh"_s, {u"-f"_s, harness}, lines);
+        QCOMPARE(answers.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QStringList offered;
+            for (const QString& word : answers[i].mid(6).split(u'\t', Qt::SkipEmptyParts))
+                offered.append(word.trimmed());
+            offered.removeDuplicates(); // the completion functions may offer a word twice
+            offered.sort();
+            QVERIFY2(offered == completionCases()[i].zsh, qPrintable(lines[i] + u": "_s + offered.join(u' ')));
+        }
     }
 
     void completionScriptsParse_data() {
@@ -640,6 +795,10 @@ private slots:
         QTest::newRow("emoji presentation selector") << u"\u2764\uFE0F"_s << 2;
         QTest::newRow("zero-width space") << u"a\u200Bb"_s << 2;
         QTest::newRow("CJK extension B") << u"\U00020000"_s << 2;
+        QTest::newRow("pictograph narrow by default") << u"\U0001F321"_s << 1;
+        QTest::newRow("the same, emoji presentation") << u"\U0001F321\uFE0F"_s << 2;
+        QTest::newRow("heart as text") << u"\u2764"_s << 1;
+        QTest::newRow("watch, wide by default") << u"\u231A"_s << 2;
     }
 
     void displayWidth() {
@@ -662,6 +821,14 @@ private slots:
                                                  << QStringList{u"list directory"_s, u"contents"_s};
         QTest::newRow("accent stays on its letter") << u"cafe\u0301 noir"_s << 5 << u"cafe\u0301…"_s
                                                     << QStringList{u"cafe\u0301"_s, u"noir"_s};
+        QTest::newRow("closing bracket stays on its line") << u"比较值（另一写法）"_s << 16 << u"比较值（另一写…"_s
+                                                           << QStringList{u"比较值（另一写"_s, u"法）"_s};
+        QTest::newRow("comma stays on its line") << u"列出目录，显示内容"_s << 8 << u"列出目…"_s
+                                                 << QStringList{u"列出目"_s, u"录，显示"_s, u"内容"_s};
+        QTest::newRow("opening bracket goes with what follows") << u"运行程序（交互）"_s << 10 << u"运行程序…"_s
+                                                                << QStringList{u"运行程序"_s, u"（交互）"_s};
+        QTest::newRow("a word longer than the line") << u"abcdefghij klm"_s << 4 << u"abc…"_s
+                                                     << QStringList{u"abcd"_s, u"efgh"_s, u"ij"_s, u"klm"_s};
     }
 
     void fitting() {
@@ -673,17 +840,131 @@ private slots:
         QCOMPARE(DisplayWidth::wrapped(text, cells), wrapped);
     }
 
-    // A stored text cannot move the cursor or start an escape sequence in the user's terminal.
+    // A stored text cannot move the cursor, start an escape sequence or reorder the rest of the line
+    // in the user's terminal, neither in the output nor in a message that quotes it.
     void controlCharactersAreNotPrinted() {
         ScanResult catalog = fixtureCatalog();
-        catalog.commands[5].summary = u"列出\n目录\x1b]0;title\x07内容"_s;
+        catalog.commands[5].summary = u"列出\n目录\x1b]0;title\x07内容\u202Egpj.exe\u2066x\u2069\u200F"_s;
         CatalogPersistence::save(catalog, catalogFile());
-        for (const QStringList& arguments : {QStringList{u"what"_s, u"ls"_s}, QStringList{u"list"_s}}) {
+        LibraryState library = fixtureLibrary();
+        library.groups.append(CommandGroup{QUuid::createUuid(), u"恶意\u202E分组\x1b[2J"_s, {u"ls"_s}});
+        CatalogPersistence::save(library, libraryFile());
+        const QString controls = u"\x1b\x07\u202E\u2066\u2069\u200F"_s;
+        for (const QStringList& arguments :
+             {QStringList{u"what"_s, u"ls"_s}, QStringList{u"what"_s, u"-l"_s, u"ls"_s}, QStringList{u"list"_s},
+              QStringList{u"list"_s, u"--group"_s, u"无此组\u202E"_s}, QStringList{u"what"_s, u"\u202Enosuch"_s}}) {
             const Result result = run(arguments);
-            QVERIFY(!result.out.contains(u'\x1b'));
-            QVERIFY(!result.out.contains(u'\x07'));
-            QVERIFY(result.out.contains(u"列出 目录 ]0;title 内容"_s));
+            for (const QChar control : controls) {
+                QVERIFY2(!result.out.contains(control), qPrintable(arguments.join(u' ')));
+                QVERIFY2(!result.err.contains(control), qPrintable(arguments.join(u' ')));
+            }
+            if (arguments.size() == 2 && arguments[1] == u"ls"_s)
+                QVERIFY(result.out.contains(u"列出 目录 ]0;title 内容 gpj.exe x"_s));
         }
+        // JSON keeps the text exactly, the controls written as escapes.
+        const Result json = run({u"what"_s, u"--json"_s, u"ls"_s});
+        for (const QChar control : controls)
+            QVERIFY(!json.out.contains(control));
+        const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(document[u"commands"_s][0][u"summary"_s].toString(), catalog.commands[5].summary);
+    }
+
+    // With SIGPIPE ignored, as some shells and services start programs, output into a pipe that
+    // nobody reads any more fails: the command ends with status 2 and says why, instead of
+    // reporting success for output that was lost.
+    void closedPipe_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("list") << QStringList{u"list"_s};
+        QTest::newRow("names") << QStringList{u"list"_s, u"--names"_s};
+        QTest::newRow("help") << QStringList{u"--help"_s};
+        QTest::newRow("completion script") << QStringList{u"completion"_s, u"zsh"_s};
+    }
+
+    void closedPipe() {
+        QFETCH(QStringList, arguments);
+        int output[2];
+        int errors[2];
+        QCOMPARE(::pipe(output), 0);
+        QCOMPARE(::pipe(errors), 0);
+        ::close(output[0]); // the reader is gone before the first write
+        // Everything the child needs is prepared before the fork: it only sets up and execs.
+        const QByteArray path = binary.toLocal8Bit();
+        const QByteArray home = m_home.path().toLocal8Bit();
+        QList<QByteArray> words{path};
+        for (const QString& argument : std::as_const(arguments))
+            words.append(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::signal(SIGPIPE, SIG_IGN);
+            ::dup2(output[1], STDOUT_FILENO);
+            ::dup2(errors[1], STDERR_FILENO);
+            ::setenv("XDG_DATA_HOME", home.constData(), 1);
+            ::execv(path.constData(), argv.data());
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        ::close(errors[1]);
+        QByteArray messages;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+            messages.append(buffer, n);
+        ::close(errors[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 2);
+        QVERIFY2(QString::fromUtf8(messages).contains(u"无法写入标准输出"_s), messages.constData());
+    }
+
+    // The manual page as `man` shows it (groff, lines filled to the width): lines not stretched with
+    // runs of blanks between Chinese characters, none wider than the page, headings in Chinese, and
+    // every subcommand and option of the program described.
+    void manualPage_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("60 columns") << 60;
+        QTest::newRow("80 columns") << 80;
+        QTest::newRow("120 columns") << 120;
+    }
+
+    void manualPage() {
+        QFETCH(int, width);
+        QProcess groff;
+        groff.start(u"groff"_s, {u"-k"_s, u"-man"_s, u"-Tutf8"_s, u"-rLL=%1n"_s.arg(width), u"-P-cbou"_s,
+                                 QStringLiteral(TOOLGROVE_MANUAL_PAGE)});
+        QVERIFY2(groff.waitForFinished(30'000), "groff is not installed");
+        QCOMPARE(groff.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(groff.readAllStandardError()), QString()); // no line it cannot break
+        const QStringList lines = QString::fromUtf8(groff.readAllStandardOutput()).trimmed().split(u'\n');
+
+        // A tagged paragraph's text starts at this column, after its tag and the blanks up to it.
+        const int tagged = 14;
+        static const QRegularExpression blanks(u"\\S( {2,})\\S"_s);
+        bool example = false;
+        const QString page = lines.join(u'\n');
+        for (qsizetype i = 1; i + 1 < lines.size(); ++i) { // the page's header and footer aside
+            const QString& line = lines[i];
+            if (!line.isEmpty() && !line.front().isSpace()) {
+                QVERIFY2(!line.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(line));
+                example = line == u"示例"_s; // examples are shown as typed, aligned by blanks
+                continue;
+            }
+            if (example)
+                continue;
+            QVERIFY2(DisplayWidth::of(line) <= width, qPrintable(line));
+            for (auto match = blanks.globalMatch(line); match.hasNext();) {
+                const auto found = match.next();
+                QVERIFY2(DisplayWidth::of(line.left(found.capturedEnd(1))) == tagged, qPrintable(line));
+            }
+        }
+        for (const QString& name : ConsoleSyntax::visibleSubcommandNames())
+            QVERIFY2(page.contains(u"toolgrove "_s + name), qPrintable(name));
+        for (const ConsoleSyntax::OptionSpec& option : ConsoleSyntax::options())
+            QVERIFY2(page.contains(u"--"_s + option.longName), qPrintable(option.longName));
     }
 
     // The lookup that answers `what` without decoding the whole catalog finds exactly what the

@@ -1,6 +1,7 @@
 #include "cli/CompletionScripts.h"
 
 #include "CommandCategory.h"
+#include "cli/ConsoleSyntax.h"
 
 #include <QStringList>
 
@@ -10,6 +11,8 @@ namespace CompletionScripts {
 
 namespace {
 
+using namespace ConsoleSyntax;
+
 QString categoryWords() {
     QStringList words;
     for (CommandCategory category : CommandCategories::allCases)
@@ -17,110 +20,271 @@ QString categoryWords() {
     return words.join(u' ');
 }
 
+// The visible subcommands followed by --help and --version: what the first word can be.
+QString firstWords() {
+    QStringList words = visibleSubcommandNames();
+    for (const Option option : programOptions())
+        words.append(u"--"_s + spec(option).longName);
+    return words.join(u' ');
+}
+
+// How each shell asks the program for the lines it completes: the catalog's command names, the
+// library's group names. COLUMNS is dropped so that no name comes back cut to a terminal's width.
+const QString commandNamesQuery = u"list --names"_s;
+const QString groupNamesQuery = u"__words groups"_s;
+
+// --- bash ---
+
+QString bashWords(const QString& words) {
+    return uR"(mapfile -t COMPREPLY < <(compgen -W "%1" -- "$cur"))"_s.arg(words);
+}
+
+// What completes a value of this kind, or nothing (no completion) for free text and numbers.
+QString bashValue(Value value) {
+    switch (value) {
+    case Value::category:
+        return bashWords(categoryWords());
+    case Value::group:
+        return u"_toolgrove_lines "_s + groupNamesQuery;
+    case Value::commandName:
+        return u"_toolgrove_lines "_s + commandNamesQuery;
+    case Value::file:
+        return uR"(compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"))"_s;
+    case Value::shell:
+        return bashWords(shells().join(u' '));
+    case Value::subcommand:
+        return bashWords(visibleSubcommandNames().join(u' '));
+    case Value::wordList:
+        return bashWords(wordLists().join(u' '));
+    case Value::none:
+    case Value::count:
+    case Value::text:
+    case Value::word:
+        break;
+    }
+    return {};
+}
+
+QString bashOptionValues() {
+    QString cases;
+    QStringList silent; // options whose value is free text or a number
+    for (const OptionSpec& option : options()) {
+        if (option.value == Value::none)
+            continue;
+        const QString action = bashValue(option.value);
+        if (action.isEmpty())
+            silent += spellings(option.option);
+        else
+            cases += u"    %1)\n        %2\n        return ;;\n"_s.arg(spellings(option.option).join(u" | "_s), action);
+    }
+    if (!silent.isEmpty())
+        cases += u"    %1)\n        return ;;\n"_s.arg(silent.join(u" | "_s));
+    return cases;
+}
+
+QString bashSubcommands() {
+    QString cases;
+    for (const SubcommandSpec& command : subcommands()) {
+        if (command.hidden)
+            continue;
+        QStringList optionWords;
+        for (const Option option : optionsOf(command))
+            optionWords.append(u"--"_s + spec(option).longName);
+        // An argument is completed where no option is being typed and, for a single argument, only
+        // right after the subcommand.
+        QString argument = bashValue(command.argument);
+        if (!argument.isEmpty())
+            argument = (command.maxArguments == 1 ? u"[[ $cur == -* ]] || ((COMP_CWORD != 2)) || { %1; }"_s
+                                                  : u"[[ $cur == -* ]] || { %1; }"_s)
+                           .arg(argument);
+        cases += u"    %1)\n        options=\"%2\"\n"_s.arg(command.name, optionWords.join(u' '));
+        if (!argument.isEmpty())
+            cases += u"        "_s + argument + u'\n';
+        cases += u"        ;;\n"_s;
+    }
+    return cases;
+}
+
+// --- zsh ---
+
+// Inside single quotes of a zsh script.
+QString zshQuoted(QString text) {
+    return u'\'' + text.replace(u'\'', u"'\\''"_s) + u'\'';
+}
+
+// The explanation of an option in brackets, where "]" and ":" would end a part early.
+QString zshExplained(QString text) {
+    return text.replace(u'\\', u"\\\\"_s).replace(u']', u"\\]"_s).replace(u':', u"\\:"_s);
+}
+
+QString zshAction(Value value) {
+    switch (value) {
+    case Value::category:
+        return u'(' + categoryWords() + u')';
+    case Value::group:
+        return u"_toolgrove_groups"_s;
+    case Value::commandName:
+        return u"_toolgrove_names"_s;
+    case Value::file:
+        return u"_files"_s;
+    case Value::shell:
+        return u'(' + shells().join(u' ') + u')';
+    case Value::subcommand:
+        return u'(' + visibleSubcommandNames().join(u' ') + u')';
+    case Value::wordList:
+        return u'(' + wordLists().join(u' ') + u')';
+    case Value::none:
+    case Value::count:
+    case Value::text:
+    case Value::word:
+        break;
+    }
+    return {};
+}
+
+// What a positional argument is called in the completion list's heading.
+QString zshArgumentName(Value value) {
+    switch (value) {
+    case Value::commandName:
+        return u"命令"_s;
+    case Value::word:
+        return u"词"_s;
+    case Value::file:
+        return u"文件"_s;
+    case Value::shell:
+        return u"shell"_s;
+    case Value::subcommand:
+        return u"子命令"_s;
+    default:
+        return u"参数"_s;
+    }
+}
+
+// One specification of _arguments, for example '(-n --limit)'{-n,--limit}'[最多列出这么多个]:数量:'.
+QString zshOption(Option option) {
+    const OptionSpec& entry = spec(option);
+    const QStringList names = spellings(option);
+    QString rest = u'[' + zshExplained(entry.help) + u']';
+    if (entry.value != Value::none)
+        rest += u':' + entry.valueName + u':' + zshAction(entry.value);
+    if (option == Option::help || option == Option::version)
+        return zshQuoted(u"(- *)"_s) + u'{' + names.join(u',') + u'}' + zshQuoted(rest);
+    if (names.size() == 1)
+        return zshQuoted(names.constFirst() + rest);
+    return zshQuoted(u'(' + names.join(u' ') + u')') + u'{' + names.join(u',') + u'}' + zshQuoted(rest);
+}
+
+QString zshSubcommandList() {
+    QString lines;
+    for (const SubcommandSpec& command : subcommands()) {
+        if (!command.hidden)
+            lines += u"        "_s + zshQuoted(command.name + u':' + command.help) + u'\n';
+    }
+    return lines;
+}
+
+QString zshSubcommands() {
+    QString cases;
+    for (const SubcommandSpec& command : subcommands()) {
+        if (command.hidden)
+            continue;
+        QStringList specs;
+        for (const Option option : optionsOf(command))
+            specs.append(zshOption(option));
+        if (command.argument != Value::none) {
+            const QString position = command.maxArguments == 1 ? u"1"_s : u"*"_s;
+            const QString action = zshAction(command.argument);
+            specs.append(zshQuoted(position + u':' + zshArgumentName(command.argument) + u':' +
+                                   (action.isEmpty() ? u" "_s : action)));
+        }
+        cases += u"        %1)\n            _arguments -s \\\n                %2 ;;\n"_s.arg(
+            command.name, specs.join(u" \\\n                "_s));
+    }
+    return cases;
+}
+
 } // namespace
 
 QString bash() {
     return uR"script(# bash completion for toolgrove
 # Enable it with this line in ~/.bashrc:  eval "$(toolgrove completion bash)"
+_toolgrove_lines() {
+    # The lines that "toolgrove ARGUMENTS..." prints and that begin with the word being completed.
+    local line quoted
+    while IFS= read -r line; do
+        printf -v quoted '%q' "$line"
+        [[ $line == "$cur"* || $quoted == "$cur"* ]] && COMPREPLY+=("$quoted")
+    done < <(env -u COLUMNS toolgrove "$@" 2>/dev/null)
+}
 _toolgrove() {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local filters="--json --names --limit --category --source --favorites --group --help"
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} options
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "what search list scan export import completion --help --version" -- "$cur")
+        @FIRST@
         return
     fi
     case $prev in
-    --category)
-        mapfile -t COMPREPLY < <(compgen -W "@CATEGORIES@" -- "$cur")
-        return ;;
-    --limit | -n | --source | --group)
-        return ;;
-    esac
+@VALUES@    esac
     case ${COMP_WORDS[1]} in
-    what)
-        if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "--long --json --help" -- "$cur")
-        else
-            local name
-            while IFS= read -r name; do
-                [[ $name == "$cur"* ]] && COMPREPLY+=("$name")
-            done < <(toolgrove list --names 2>/dev/null)
-        fi ;;
-    search | list)
-        [[ $cur == -* ]] && mapfile -t COMPREPLY < <(compgen -W "$filters" -- "$cur") ;;
-    export | import)
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
-    completion)
-        ((COMP_CWORD == 2)) && mapfile -t COMPREPLY < <(compgen -W "bash zsh" -- "$cur") ;;
+@SUBCOMMANDS@    *)
+        return ;;
     esac
+    [[ $cur == -* ]] && mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }
 complete -F _toolgrove toolgrove
-)script"_s.replace(u"@CATEGORIES@"_s, categoryWords());
+)script"_s.replace(u"@FIRST@"_s, bashWords(firstWords()))
+        .replace(u"@VALUES@"_s, bashOptionValues())
+        .replace(u"@SUBCOMMANDS@"_s, bashSubcommands());
 }
 
 QString zsh() {
+    QStringList programSpecs;
+    for (const Option option : programOptions())
+        programSpecs.append(zshOption(option));
     return uR"script(#compdef toolgrove
 # zsh completion for toolgrove
 # Enable it with this line in ~/.zshrc, after compinit:  source <(toolgrove completion zsh)
 # or save the output as _toolgrove in a folder of $fpath.
 _toolgrove() {
-    local -a subcommands filters
+    local curcontext=$curcontext state state_descr line
+    typeset -A opt_args
+    local -a subcommands
     subcommands=(
-        'what:每个命令的中文用途、分类和来源'
-        'search:按名称、用途、分类、来源或路径搜索'
-        'list:列出命令'
-        'scan:立即扫描本机命令'
-        'export:导出自己的命令说明'
-        'import:导入说明库'
-        'completion:输出命令补全脚本'
-    )
-    filters=(
-        '--json[以 JSON 输出]'
-        '--names[只输出命令名]'
-        '(-n --limit)'{-n,--limit}'[最多列出的数量]:数量:'
-        '--category[只列此分类]:分类:(@CATEGORIES@)'
-        '--source[只列来源含此文本的命令]:来源:'
-        '--favorites[只列收藏的命令]'
-        '--group[只列此分组的命令]:分组:'
-        '(- *)'{-h,--help}'[显示帮助]'
-    )
-    if (( CURRENT == 2 )); then
-        _describe -t commands '子命令' subcommands
-        return
-    fi
-    local subcommand=$words[2]
-    shift 1 words
-    (( CURRENT-- ))
-    case $subcommand in
-    what)
-        _arguments -s \
-            '(-l --long)'{-l,--long}'[另列路径、分组、收藏和手册位置]' \
-            '--json[以 JSON 输出]' \
-            '(- *)'{-h,--help}'[显示帮助]' \
-            '*:命令:_toolgrove_names' ;;
-    search)
-        _arguments -s $filters '*:词:' ;;
-    list)
-        _arguments -s $filters ;;
-    export | import)
-        _arguments '1:说明库文件:_files' ;;
-    completion)
-        _arguments '1:shell:(bash zsh)' ;;
+@SUBCOMMAND_LIST@    )
+    _arguments -C \
+        @PROGRAM_OPTIONS@ \
+        '1:子命令:->subcommand' \
+        '*::参数:->argument'
+    case $state in
+    subcommand)
+        _describe -t commands '子命令' subcommands ;;
+    argument)
+        curcontext=${curcontext%:*:*}:toolgrove-$words[1]:
+        case $words[1] in
+@SUBCOMMANDS@        esac ;;
     esac
 }
+# _arguments calls these with the options for compadd.
 _toolgrove_names() {
     local -a names
-    names=(${(f)"$(toolgrove list --names 2>/dev/null)"})
-    compadd -a names
+    names=(${(f)"$(env -u COLUMNS toolgrove @NAMES@ 2>/dev/null)"})
+    compadd "$@" -a names
+}
+_toolgrove_groups() {
+    local -a groups
+    groups=(${(f)"$(env -u COLUMNS toolgrove @GROUPS@ 2>/dev/null)"})
+    compadd "$@" -a groups
 }
 if [[ $zsh_eval_context[-1] == loadautofunc ]]; then
     _toolgrove "$@"
 else
     compdef _toolgrove toolgrove
 fi
-)script"_s.replace(u"@CATEGORIES@"_s, categoryWords());
+)script"_s.replace(u"@SUBCOMMAND_LIST@"_s, zshSubcommandList())
+        .replace(u"@PROGRAM_OPTIONS@"_s, programSpecs.join(u" \\\n        "_s))
+        .replace(u"@SUBCOMMANDS@"_s, zshSubcommands())
+        .replace(u"@NAMES@"_s, commandNamesQuery)
+        .replace(u"@GROUPS@"_s, groupNamesQuery);
 }
 
 } // namespace CompletionScripts

@@ -86,7 +86,7 @@ QJsonArray recordsJson(const QList<CommandRecord>& records, const LibraryState& 
 }
 
 void printJson(const QJsonObject& document) {
-    Terminal::outBytes(Json::encode(document) + '\n');
+    Terminal::outBytes(DisplayWidth::printableJson(Json::encode(document)) + '\n');
 }
 
 void message(const QString& text) {
@@ -95,20 +95,6 @@ void message(const QString& text) {
 
 QString bold(const QString& text, bool colour) {
     return colour ? u"\x1b[1m"_s + text + u"\x1b[0m"_s : text;
-}
-
-// The export hands over the package's bytes alone, or together with a notice of what it left out.
-[[maybe_unused]] QByteArray packageBytes(const QByteArray& bytes) {
-    return bytes;
-}
-template <typename Export> QByteArray packageBytes(const Export& exported) {
-    return exported.bytes;
-}
-[[maybe_unused]] QString leftOut(const QByteArray&) {
-    return {};
-}
-template <typename Export> QString leftOut(const Export& exported) {
-    return exported.notice();
 }
 
 // The filters of search and list, checked before the catalog is read or scanned.
@@ -178,9 +164,13 @@ int listing(const ConsoleRequest& request, const QString& query) {
                               {u"commands"_s, recordsJson(found + related, library)},
                               {u"related"_s, related.size()}});
     } else if (request.namesOnly) {
+        // One a line; on a terminal a name wider than the line is cut rather than wrapped.
+        const int width = Terminal::outputWidth();
         QString names;
-        for (const CommandRecord& record : std::as_const(found))
-            names += DisplayWidth::printable(record.name) + u'\n';
+        for (const CommandRecord& record : std::as_const(found)) {
+            const QString name = DisplayWidth::printable(record.name);
+            names += (width > 0 ? DisplayWidth::clipped(name, width) : name) + u'\n';
+        }
         Terminal::out(names);
     } else {
         const auto table = [&](const QList<CommandRecord>& records) {
@@ -189,8 +179,7 @@ int listing(const ConsoleRequest& request, const QString& query) {
                 rows.addRow({record.name, title(record.categoryIn(library)), record.source(),
                              record.purposeIn(library)});
             }
-            return rows.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO),
-                               ConsoleTable::Overflow::clip);
+            return rows.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO));
         };
         QString text = table(found);
         if (!related.isEmpty()) {
@@ -217,7 +206,8 @@ void printDetails(const QList<CommandRecord>& found, const LibraryState& library
     for (const CommandRecord& record : found) {
         if (!text.isEmpty())
             text += u'\n';
-        text += bold(DisplayWidth::printable(record.name), colour) + u'\n';
+        const QString name = DisplayWidth::printable(record.name);
+        text += bold(width > 0 ? DisplayWidth::clipped(name, width) : name, colour) + u'\n';
 
         ConsoleTable table({u"2"_s, QString()});
         table.addRow({u"  用途"_s, record.purposeIn(library)});
@@ -240,7 +230,7 @@ void printDetails(const QList<CommandRecord>& found, const LibraryState& library
         table.addRow({u"  分组"_s, groups.isEmpty() ? u"无"_s : groups.join(u"、"_s)});
         table.addRow({u"  收藏"_s, library.favorites.contains(record.name) ? u"是"_s : u"否"_s});
         table.addRow({u"  手册"_s, record.manualPath.value_or(u"本机未找到此命令的手册。"_s)});
-        text += table.render(width, colour, ConsoleTable::Overflow::wrap);
+        text += table.render(width, colour);
     }
     Terminal::out(text);
 }
@@ -280,8 +270,7 @@ int what(const ConsoleRequest& request) {
             table.addRow({record.name, title(record.categoryIn(library)), record.source(),
                           descriptionSource(record, library), record.purposeIn(library)});
         }
-        Terminal::out(table.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO),
-                                   ConsoleTable::Overflow::wrap));
+        Terminal::out(table.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO)));
     }
     if (!request.json) {
         for (const QString& name : std::as_const(missing))
@@ -319,10 +308,10 @@ int exportDescriptions(const ConsoleRequest& request) {
     try {
         const auto exported = library.exportDescriptions();
         if (path == u"-"_s)
-            Terminal::outBytes(packageBytes(exported));
+            Terminal::outBytes(exported.bytes);
         else
-            CatalogPersistence::writeAtomically(path, packageBytes(exported));
-        notice = leftOut(exported);
+            CatalogPersistence::writeAtomically(path, exported.bytes);
+        notice = exported.notice();
     } catch (const std::exception& failure) {
         throw ConsoleError(ExitStatus::failure, u"导出失败："_s + QString::fromUtf8(failure.what()));
     }

@@ -28,7 +28,7 @@ QString styled(const QString& text, const QString& style, bool colour) {
 
 } // namespace
 
-QString ConsoleTable::render(int maxWidth, bool colour, Overflow overflow) const {
+QString ConsoleTable::render(int maxWidth, bool colour) const {
     const qsizetype count = m_styles.size();
     if (count == 0)
         return {};
@@ -37,15 +37,27 @@ QString ConsoleTable::render(int maxWidth, bool colour, Overflow overflow) const
         for (qsizetype column = 0; column < count; ++column)
             widths[column] = std::max(widths[column], DisplayWidth::of(row[column]));
     }
-    // Columns that are empty in every row take no room and no gap.
+    const size_t last = widths.size() - 1;
+    if (maxWidth > 0 && last > 0) {
+        // One long name must not take the room of every purpose: the first column is as wide as
+        // its widest cell within its share of the line.
+        const int cap = std::max(minimumFirstCap, maxWidth * m_firstColumnShare / 100);
+        widths[0] = 0;
+        for (const QStringList& row : m_rows) {
+            const int width = DisplayWidth::of(row[0]);
+            if (width <= cap)
+                widths[0] = std::max(widths[0], width);
+        }
+    }
+    // Columns that are empty in every row (or whose every cell takes a line of its own) take no room
+    // and no gap.
     std::vector<bool> shown(widths.size());
     for (size_t column = 0; column < widths.size(); ++column)
-        shown[column] = widths[column] > 0 || column + 1 == widths.size();
+        shown[column] = widths[column] > 0 || column == last;
     const auto gaps = [&] {
         return static_cast<int>(std::count(shown.begin(), shown.end(), true) - 1) * gap;
     };
 
-    const size_t last = widths.size() - 1;
     if (maxWidth > 0) {
         const auto fixedWidth = [&] { return std::accumulate(widths.begin(), widths.end() - 1, 0) + gaps(); };
         // The other columns give way, widest first, until the last one has its minimum or they
@@ -65,20 +77,21 @@ QString ConsoleTable::render(int maxWidth, bool colour, Overflow overflow) const
 
     QString out;
     for (const QStringList& row : m_rows) {
-        QStringList lastLines{row[last]};
-        if (maxWidth > 0) {
-            if (overflow == Overflow::wrap)
-                lastLines = DisplayWidth::wrapped(row[last], widths[last]);
-            else
-                lastLines = {DisplayWidth::clipped(row[last], widths[last])};
-        }
+        const bool nameAlone = maxWidth > 0 && last > 0 && DisplayWidth::of(row[0]) > widths[0];
+        if (nameAlone)
+            out += styled(DisplayWidth::clipped(row[0], maxWidth), m_styles[0], colour) + u'\n';
+        const QStringList lastLines =
+            maxWidth > 0 ? DisplayWidth::wrapped(row[last], widths[last]) : QStringList{row[last]};
         QString indent;
         QString line;
         for (size_t column = 0; column < last; ++column) {
             if (!shown[column])
                 continue;
-            const QString text =
-                maxWidth > 0 ? DisplayWidth::clipped(row[column], widths[column]) : row[column];
+            QString text = row[column];
+            if (column == 0 && nameAlone)
+                text.clear();
+            else if (maxWidth > 0)
+                text = DisplayWidth::clipped(text, widths[column]);
             const int pad = widths[column] - DisplayWidth::of(text) + gap;
             line += styled(text, m_styles[column], colour) + QString(pad, u' ');
             indent += QString(widths[column] + gap, u' ');
@@ -88,6 +101,8 @@ QString ConsoleTable::render(int maxWidth, bool colour, Overflow overflow) const
             // No blanks at the end of a line, also when the last cell is empty.
             while (text.endsWith(u' '))
                 text.chop(1);
+            if (text.isEmpty() && nameAlone)
+                continue; // the name was all there was
             out += text + u'\n';
         }
     }

@@ -1,41 +1,27 @@
 #include "cli/DisplayWidth.h"
 
+#include "cli/DisplayWidthTable.h"
+
 #include <QChar>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace DisplayWidth {
 
 namespace {
 
-struct Range {
-    char32_t first;
-    char32_t last;
-};
-
-// East Asian Wide and Fullwidth characters, with the emoji that terminals draw two cells wide.
-constexpr std::array<Range, 60> wideRanges{{
-    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},
-    {0x23F3, 0x23F3},   {0x25FD, 0x25FE},   {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},
-    {0x2693, 0x2693},   {0x26A1, 0x26A1},   {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},
-    {0x26CE, 0x26CE},   {0x26D4, 0x26D4},   {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},
-    {0x26FA, 0x26FA},   {0x26FD, 0x26FD},   {0x2705, 0x2705},   {0x270A, 0x270B},   {0x2728, 0x2728},
-    {0x274C, 0x274C},   {0x274E, 0x274E},   {0x2753, 0x2755},   {0x2757, 0x2757},   {0x2795, 0x2797},
-    {0x27B0, 0x27B0},   {0x27BF, 0x27BF},   {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},
-    {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
-    {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},
-    {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE4}, {0x17000, 0x18CD5}, {0x1AFF0, 0x1B2FB},
-    {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF}, {0x1F18E, 0x1F19A}, {0x1F1E6, 0x1F265}, {0x1F300, 0x1F64F},
-    {0x1F680, 0x1F6FF}, {0x1F7E0, 0x1F7EB}, {0x1F90C, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x3FFFD},
-}};
-
 constexpr char32_t emojiPresentation = 0xFE0F;
 
 bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// The marks, embeddings, overrides and isolates of the bidirectional algorithm: printed, they would
+// reorder what follows them on the line, so a stored name could show as something else.
+bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 bool isZeroWidth(char32_t c) {
@@ -99,9 +85,10 @@ int ofCodePoint(char32_t c) {
         return 1;
     if (isZeroWidth(c))
         return 0;
-    const auto range = std::lower_bound(wideRanges.begin(), wideRanges.end(), c,
-                                        [](const Range& r, char32_t value) { return r.last < value; });
-    return range != wideRanges.end() && range->first <= c ? 2 : 1;
+    const auto& wide = DisplayWidthTable::wide;
+    const auto range = std::lower_bound(
+        wide.begin(), wide.end(), c, [](const DisplayWidthTable::Range& r, char32_t value) { return r.last < value; });
+    return range != wide.end() && range->first <= c ? 2 : 1;
 }
 
 int of(QStringView text) {
@@ -121,10 +108,26 @@ QString printable(const QString& text) {
     QString result = text;
     for (QChar& c : result) {
         const char16_t u = c.unicode();
-        if (isControl(u) || u == 0x2028 || u == 0x2029)
+        if (isControl(u) || u == 0x2028 || u == 0x2029 || isBidiControl(u))
             c = u' ';
     }
     return result;
+}
+
+QByteArray printableJson(const QByteArray& json) {
+    // Every one of these controls is three bytes in UTF-8, starting with 0xD8 (U+061C) or 0xE2.
+    if (!json.contains('\xD8') && !json.contains('\xE2'))
+        return json;
+    const QString text = QString::fromUtf8(json);
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (isBidiControl(c.unicode()))
+            result += QString::asprintf("\\u%04x", c.unicode());
+        else
+            result += c;
+    }
+    return result.toUtf8();
 }
 
 QString padded(const QString& text, int cells) {
@@ -153,38 +156,53 @@ QStringList wrapped(const QString& text, int cells) {
     if (cells <= 0 || of(text) <= cells)
         return {text};
     const std::vector<Cluster> parts = clusters(text);
-    // A line may end beside a blank or a wide character; inside a Latin word only when the word
-    // alone is longer than a line.
-    const auto breakable = [&](size_t before) {
-        const Cluster& left = parts[before - 1];
-        const Cluster& right = parts[before];
-        return left.blank || right.blank || left.cells == 2 || right.cells == 2;
+    // The line break opportunities of the Unicode line breaking rules: between Chinese characters,
+    // after blanks and hyphens, but never before closing punctuation ("，", "）") nor after opening
+    // punctuation.
+    std::vector<bool> breakBefore(parts.size(), false);
+    QTextBoundaryFinder lineBreaks(QTextBoundaryFinder::Line, text);
+    size_t part = 0;
+    for (qsizetype at = lineBreaks.toNextBoundary(); at != -1; at = lineBreaks.toNextBoundary()) {
+        while (part < parts.size() && parts[part].start < at)
+            ++part;
+        if (part < parts.size() && parts[part].start == at)
+            breakBefore[part] = true;
+    }
+    // The first part after the blanks from `at` on; blanks at the end of a line hang beyond it.
+    const auto afterBlanks = [&](size_t at) {
+        while (at < parts.size() && parts[at].blank)
+            ++at;
+        return at;
     };
+    const auto breakableAt = [&](size_t at) {
+        const size_t next = afterBlanks(at);
+        return next == parts.size() || breakBefore[next];
+    };
+
     QStringList lines;
     size_t lineStart = 0;
     while (lineStart < parts.size()) {
-        // Blanks at the start of a continuation line would only push it right.
-        while (!lines.isEmpty() && lineStart < parts.size() && parts[lineStart].blank)
-            ++lineStart;
-        if (lineStart == parts.size())
-            break;
         int used = 0;
         size_t end = lineStart;
         while (end < parts.size() && (end == lineStart || used + parts[end].cells <= cells)) {
             used += parts[end].cells;
             ++end;
         }
+        // The last opportunity that fits; without one (a word longer than a line) the line is cut
+        // where it is full.
         if (end < parts.size()) {
             size_t at = end;
-            while (at > lineStart + 1 && !breakable(at))
+            while (at > lineStart + 1 && !breakableAt(at))
                 --at;
-            if (breakable(at))
+            if (breakableAt(at))
                 end = at;
         }
         const qsizetype from = parts[lineStart].start;
         const qsizetype to = parts[end - 1].end;
-        lines.append(text.sliced(from, to - from).trimmed());
-        lineStart = end;
+        const QString line = text.sliced(from, to - from).trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+        lineStart = afterBlanks(end);
     }
     return lines;
 }

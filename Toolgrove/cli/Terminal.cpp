@@ -1,5 +1,9 @@
 #include "cli/Terminal.h"
 
+#include "cli/ConsoleError.h"
+#include "cli/ExitStatus.h"
+
+#include <cerrno>
 #include <cstdio>
 
 #include <sys/ioctl.h>
@@ -29,8 +33,51 @@ bool colourFor(int fd) {
     return isTerminal(fd);
 }
 
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Ends the command: what could not be written is lost, and a caller that reads the output must
+// not take it for complete.
+[[noreturn]] void outputFailed(int error) {
+    QString reason;
+    switch (error) {
+    case EPIPE:
+        reason = u"读取输出的一方已经关闭"_s;
+        break;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        reason = u"磁盘空间不足"_s;
+        break;
+    case EBADF:
+        reason = u"标准输出已关闭"_s;
+        break;
+    case EIO:
+        reason = u"读写设备时出错"_s;
+        break;
+    default:
+        reason = u"错误代码 %1"_s.arg(error);
+        break;
+    }
+    throw ConsoleError(ExitStatus::failure, u"无法写入标准输出：%1。"_s.arg(reason));
+}
+
+} // namespace
+
 void outBytes(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    // Standard output is buffered: a failure may show only at a later write, or at the final flush.
+    errno = 0;
+    const size_t size = static_cast<size_t>(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stdout) != size || std::ferror(stdout))
+        outputFailed(errno);
+}
+
+void finishOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        outputFailed(errno);
 }
 
 void out(const QString& text) {

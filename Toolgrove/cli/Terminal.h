@@ -15,9 +15,12 @@ int outputWidth();
 // Colour only for a terminal, and never when NO_COLOR is set to anything or TERM is "dumb".
 bool colourFor(int fd);
 
-// Writes the text as UTF-8 to standard output or standard error.
+// Writes the text as UTF-8 to standard output or standard error. A failed write to standard output
+// (a full disk, a closed pipe while SIGPIPE is ignored) ends the command with a ConsoleError.
 void out(const QString& text);
 void err(const QString& text);
 void outBytes(const QByteArray& bytes);
+// Flushes standard output; a failure ends the command as in out().
+void finishOutput();
 
 } // namespace Terminal
