@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -220,12 +222,20 @@ private slots:
         auto* button = findByName<PlainButton>(u"扫描范围与状态"_s, sidebarOf(fixture));
         QVERIFY(button);
         QCOMPARE(button, sidebarOf(fixture)->scopeButton());
-        button->click();
+        // Real clicks through the window: the open popup sees the second press first.
+        QWindow* window = fixture.window().windowHandle();
+        const QPoint onButton = button->mapTo(&fixture.window(), button->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
         QTRY_VERIFY(fixture.window().scopeView() && fixture.window().scopeView()->isVisible());
-        ScanScopeView* open = fixture.window().scopeView();
-        button->click();
+        const QPointer<ScanScopeView> open = fixture.window().scopeView();
+        QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(open && open->isVisible());
         QCOMPARE(fixture.window().scopeView(), open);
-        QVERIFY(open->isVisible());
+
+        // A click anywhere else closes it.
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(fixture.window().width() / 2, 200));
+        QTRY_VERIFY(!fixture.window().scopeView());
     }
 
     void firstGroupCallToActionGivesWayToTheGroup_data() {
