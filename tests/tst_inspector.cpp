@@ -598,8 +598,11 @@ private slots:
         QWidget* widget = star;
         do {
             if (inspector->isAncestorOf(widget) && widget->isVisibleTo(inspector) &&
-                (widget->focusPolicy() & Qt::TabFocus))
+                (widget->focusPolicy() & Qt::TabFocus)) {
+                // Every stop is a control that shows its focus, not the column scrolling them.
+                QVERIFY2(!qobject_cast<QAbstractScrollArea*>(widget), widget->metaObject()->className());
                 order.append(widget->mapTo(inspector, QPoint(0, 0)));
+            }
             widget = widget->nextInFocusChain();
         } while (widget != star);
         QVERIFY(order.size() > 10);
