@@ -48,6 +48,18 @@ QColor centreColour(QWidget* widget) {
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
+// Whether text in the accent colour (red far above green) is drawn within `area` of `image`.
+bool drawsAccentInk(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) - qGreen(pixel) > 60)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(GroveNavigation)
@@ -354,6 +366,10 @@ private slots:
         for (const QAction* action : menu->actions())
             items.append(action->text());
         QCOMPARE(items, (QStringList{u"重命名分组"_s, u"删除分组"_s}));
+        // The entry that deletes is marked as the delete confirmation marks its button.
+        const QImage image = menu->grab().toImage();
+        QVERIFY(!drawsAccentInk(image, menu->actionGeometry(menu->actions().constFirst())));
+        QVERIFY(drawsAccentInk(image, menu->actionGeometry(menu->actions().constLast())));
         menu->actions().constFirst()->trigger();
         menu->close();
 
