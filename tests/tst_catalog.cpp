@@ -95,11 +95,17 @@ QModelIndex rowNamed(CommandTable& table, const QString& name) {
     return table.model()->index(table.listModel()->rowOf(name), 0);
 }
 
-QMenu* openMenu(CommandTable& table, const QModelIndex& index, bool fromKeyboard) {
-    if (fromKeyboard) {
+// How a row's menu is asked for.
+enum class MenuOpener { mouse, menuKey, shiftF10 };
+
+QMenu* openMenu(CommandTable& table, const QModelIndex& index, MenuOpener opener) {
+    if (opener == MenuOpener::menuKey) {
         table.setCurrentIndex(index);
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), table.mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(&table, &event);
+    } else if (opener == MenuOpener::shiftF10) {
+        table.setCurrentIndex(index);
+        QTest::keyClick(&table, Qt::Key_F10, Qt::ShiftModifier);
     } else {
         const QPoint point = table.visualRect(index).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, table.viewport()->mapToGlobal(point));
@@ -131,6 +137,7 @@ bool near(QRgb pixel, const QColor& color) {
 } // namespace
 
 Q_DECLARE_METATYPE(GroveNavigation::Kind)
+Q_DECLARE_METATYPE(MenuOpener)
 
 // The catalog pane and its command table: what they show for the store's state, and what the
 // user's clicks and keys do to the store.
@@ -538,14 +545,15 @@ private slots:
     }
 
     void contextMenuOffersTheRowActions_data() {
-        QTest::addColumn<bool>("fromKeyboard");
+        QTest::addColumn<MenuOpener>("opener");
         QTest::addColumn<bool>("withGroups");
-        QTest::addRow("mouse, no groups") << false << false;
-        QTest::addRow("mouse, groups") << false << true;
-        QTest::addRow("menu key, groups") << true << true;
+        QTest::addRow("mouse, no groups") << MenuOpener::mouse << false;
+        QTest::addRow("mouse, groups") << MenuOpener::mouse << true;
+        QTest::addRow("menu key, groups") << MenuOpener::menuKey << true;
+        QTest::addRow("shift F10, no groups") << MenuOpener::shiftF10 << false;
     }
     void contextMenuOffersTheRowActions() {
-        QFETCH(bool, fromKeyboard);
+        QFETCH(MenuOpener, opener);
         QFETCH(bool, withGroups);
         WindowFixture fixture;
         fixture.showAndWait();
@@ -562,7 +570,7 @@ private slots:
         }
         store.toggleFavorite(u"git"_s);
 
-        QMenu* menu = openMenu(table, rowNamed(table, u"git"_s), fromKeyboard);
+        QMenu* menu = openMenu(table, rowNamed(table, u"git"_s), opener);
         QVERIFY(menu);
         const QStringList expected = withGroups ? QStringList{u"复制命令名称"_s, u"取消收藏"_s, u"加入 / 移出分组"_s}
                                                 : QStringList{u"复制命令名称"_s, u"取消收藏"_s};
@@ -579,7 +587,7 @@ private slots:
         QVERIFY(!store.library().favorites.contains(u"git"_s));
         menu->close();
 
-        menu = openMenu(table, rowNamed(table, u"git"_s), fromKeyboard);
+        menu = openMenu(table, rowNamed(table, u"git"_s), opener);
         QVERIFY(actionNamed(menu, u"收藏命令"_s));
         if (withGroups) {
             QMenu* groups = actionNamed(menu, u"加入 / 移出分组"_s)->menu();

@@ -8,6 +8,7 @@
 #include "manual/ManualViewer.h"
 #include "platform/FileManager.h"
 #include "theme/Theme.h"
+#include "widgets/ElidedCheckBox.h"
 #include "widgets/GrovePicker.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +271,47 @@ private slots:
         // Another command shows its own memberships in the same boxes.
         QVERIFY(inspectorOf(fixture, u"git"_s));
         QVERIFY(!second->isChecked());
+    }
+
+    void longGroupNamesKeepEveryControlInView_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << u"接口调试"_s << false;
+        QTest::newRow("22 Chinese characters") << u"线上服务器排查与日志分析工作流程专用工具合集"_s << true;
+        QTest::newRow("40 Chinese characters") << u"每天都会用"_s.repeated(8) << true;
+        QTest::newRow("one long Latin word") << u"deployment-and-monitoring-scripts-for-production"_s << true;
+    }
+    void longGroupNamesKeepEveryControlInView() {
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        WindowFixture fixture;
+        fixture.showAndWait();
+        fixture.store().updateLibrary(
+            [&](LibraryState& library) { library.toggleMembership(u"ffmpeg"_s, library.createGroup(name)); });
+        InspectorView* inspector = inspectorOf(fixture, u"ffmpeg"_s);
+        QVERIFY(inspector);
+        QTRY_VERIFY(laidOut(inspector));
+
+        // Every control lies within the visible width of the column, none narrower than it needs.
+        auto* viewport = inspector->findChild<QScrollArea*>()->viewport();
+        const int visibleRight = viewport->mapTo(inspector, QPoint(viewport->width(), 0)).x();
+        for (const QString& control : {u"复制命令"_s, u"阅读本地手册"_s, name, u"新建分组"_s, u"复制路径"_s,
+                                       u"复制示例"_s, u"阅读完整本地手册"_s}) {
+            auto* button = findByName<QAbstractButton>(control, inspector);
+            QVERIFY2(button, qPrintable(control));
+            QVERIFY2(button->mapTo(inspector, QPoint(button->width(), 0)).x() <= visibleRight, qPrintable(control));
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(control));
+        }
+
+        auto* box = findByName<ElidedCheckBox>(name, inspector);
+        QVERIFY(box->isChecked());
+        QCOMPARE(box->text(), name);
+        QCOMPARE(box->shownTitle() != name, cut);
+        QCOMPARE(box->toolTip(), cut ? name : QString());
+        if (cut)
+            QVERIFY(box->shownTitle().endsWith(u'…'));
+        if (qstrcmp(QTest::currentDataTag(), "40 Chinese characters") == 0)
+            saveScreenshot(inspector, u"inspector-long-group-name"_s);
     }
 
     void newGroupSheetCreatesAnEmptyGroup() {
@@ -555,8 +598,11 @@ private slots:
         QWidget* widget = star;
         do {
             if (inspector->isAncestorOf(widget) && widget->isVisibleTo(inspector) &&
-                (widget->focusPolicy() & Qt::TabFocus))
+                (widget->focusPolicy() & Qt::TabFocus)) {
+                // Every stop is a control that shows its focus, not the column scrolling them.
+                QVERIFY2(!qobject_cast<QAbstractScrollArea*>(widget), widget->metaObject()->className());
                 order.append(widget->mapTo(inspector, QPoint(0, 0)));
+            }
             widget = widget->nextInFocusChain();
         } while (widget != star);
         QVERIFY(order.size() > 10);

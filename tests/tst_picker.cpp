@@ -139,6 +139,26 @@ private slots:
         QCOMPARE(chosenImage.pixel(chosenImage.width() - 8, chosenImage.height() / 2), Theme::selectionPaper().rgb());
         QCOMPARE(otherImage.pixel(otherImage.width() - 8, otherImage.height() / 2), Theme::paper().rgb());
     }
+
+    void listHasThePopoversOutline() {
+        m_picker->setChoices(choices(3));
+        QTest::mouseClick(m_picker, Qt::LeftButton);
+        const QImage list = m_picker->list()->grab().toImage();
+        m_picker->close();
+
+        WindowFixture fixture;
+        fixture.showAndWait();
+        fixture.window().showScope();
+        QVERIFY(fixture.window().scopeView());
+        const QImage scope = fixture.window().scopeView()->grab().toImage();
+        // The middle of each edge, and a point just inside it.
+        const QRgb outline = scope.pixel(scope.width() / 2, 0);
+        QVERIFY(outline != Theme::paper().rgb());
+        for (const QPoint& edge : {QPoint(list.width() / 2, 0), QPoint(0, list.height() / 2),
+                                   QPoint(list.width() / 2, list.height() - 1)})
+            QCOMPARE(list.pixel(edge), outline);
+        QCOMPARE(list.pixel(list.width() / 2, 3), Theme::paper().rgb());
+    }
 };
 
 QTEST_MAIN(PickerTest)

@@ -107,6 +107,17 @@ QWidget* coverageRow(ScanScopeView* view, const QString& path) {
     return nullptr;
 }
 
+// The grey level of the darkest pixel `widget` draws: the ink of its text.
+int darkestGrey(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            darkest = qMin(darkest, qGray(image.pixel(x, y)));
+    }
+    return darkest;
+}
+
 // Every reveal asked of the desktop, instead of a file manager.
 struct RecordedDesktop {
     QStringList calls;  // "method uri"
@@ -246,6 +257,31 @@ private slots:
         QTRY_VERIFY(coverageRow(view, u"/srv/new/bin"_s));
         QVERIFY(findByName<IconButton>(u"移除自定义扫描目录"_s, coverageRow(view, u"/srv/new/bin"_s)));
         QVERIFY(view->isVisible());
+    }
+
+    void disabledButtonsLookDisabled_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("export without notes") << u"导出我的说明…"_s;
+        QTest::newRow("add while scanning") << u"添加扫描目录…"_s;
+    }
+    void disabledButtonsLookDisabled() {
+        QFETCH(QString, title);
+        const bool whileScanning = title == u"添加扫描目录…"_s;
+        ScopeFixture fixture({});
+        fixture.hold(whileScanning);
+        ScanScopeView* view = fixture.open();
+        QTRY_COMPARE(fixture.store().scanning(), whileScanning);
+        QPushButton* target = button(view, title);
+        QVERIFY(!target->isEnabled());
+        const int disabled = darkestGrey(target);
+
+        if (whileScanning)
+            fixture.hold(false);
+        else
+            fixture.store().setNote(u"排查端口占用"_s, u"curl"_s);
+        QTRY_VERIFY(target->isEnabled());
+        const int enabled = darkestGrey(target);
+        QVERIFY2(disabled >= enabled + 40, qPrintable(u"disabled %1, enabled %2"_s.arg(disabled).arg(enabled)));
     }
 
     void exportNeedsNotesOrOverrides_data() {

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,6 +46,18 @@ QUuid addGroup(WindowFixture& fixture, const QString& name, const QSet<QString>&
 QColor centreColour(QWidget* widget) {
     const QImage image = widget->grab().toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// Whether text in the accent colour (red far above green) is drawn within `area` of `image`.
+bool drawsAccentInk(const QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qRed(pixel) - qGreen(pixel) > 60)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -220,12 +234,20 @@ private slots:
         auto* button = findByName<PlainButton>(u"扫描范围与状态"_s, sidebarOf(fixture));
         QVERIFY(button);
         QCOMPARE(button, sidebarOf(fixture)->scopeButton());
-        button->click();
+        // Real clicks through the window: the open popup sees the second press first.
+        QWindow* window = fixture.window().windowHandle();
+        const QPoint onButton = button->mapTo(&fixture.window(), button->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
         QTRY_VERIFY(fixture.window().scopeView() && fixture.window().scopeView()->isVisible());
-        ScanScopeView* open = fixture.window().scopeView();
-        button->click();
+        const QPointer<ScanScopeView> open = fixture.window().scopeView();
+        QTest::mouseClick(window, Qt::LeftButton, {}, onButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(open && open->isVisible());
         QCOMPARE(fixture.window().scopeView(), open);
-        QVERIFY(open->isVisible());
+
+        // A click anywhere else closes it.
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(fixture.window().width() / 2, 200));
+        QTRY_VERIFY(!fixture.window().scopeView());
     }
 
     void firstGroupCallToActionGivesWayToTheGroup_data() {
@@ -344,6 +366,10 @@ private slots:
         for (const QAction* action : menu->actions())
             items.append(action->text());
         QCOMPARE(items, (QStringList{u"重命名分组"_s, u"删除分组"_s}));
+        // The entry that deletes is marked as the delete confirmation marks its button.
+        const QImage image = menu->grab().toImage();
+        QVERIFY(!drawsAccentInk(image, menu->actionGeometry(menu->actions().constFirst())));
+        QVERIFY(drawsAccentInk(image, menu->actionGeometry(menu->actions().constLast())));
         menu->actions().constFirst()->trigger();
         menu->close();
 

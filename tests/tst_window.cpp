@@ -2,17 +2,24 @@
 
 #include "app/DetailPlaceholder.h"
 #include "inspector/InspectorView.h"
+#include "platform/QtTranslations.h"
 #include "theme/Icons.h"
 #include "theme/Theme.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleHints>
 #include <QTest>
+
+#include <memory>
 
 #include "CommandCategory.h"
 
@@ -162,6 +169,29 @@ private slots:
             QVERIFY(!Icons::pixmap(name, 16, Theme::accentInk()).isNull());
         }
         QVERIFY(!Icons::has(u"no.such.symbol"_s));
+    }
+
+    // Last: the catalogue stays installed for the rest of the run.
+    void qtsOwnTextsAreChinese() {
+        QVERIFY(QtTranslations::install(*qApp));
+        QStringList texts;
+        QLineEdit field;
+        const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                texts.append(action->text());
+        }
+        QFileDialog dialog(nullptr, u"导入说明"_s);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts.append(label->text());
+        for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+            texts.append({button->text(), button->toolTip()});
+        texts.removeAll(QString());
+        QVERIFY(texts.size() > 10);
+        static const QRegularExpression chinese(u"\\p{Han}"_s);
+        for (const QString& text : std::as_const(texts))
+            QVERIFY2(text.contains(chinese), qPrintable(text));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/ContentView.h"
+#include "platform/QtTranslations.h"
 #include "platform/WidgetPanels.h"
 #include "store/GroveStore.h"
 #include "theme/Theme.h"
@@ -142,6 +143,7 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     }
 
     Theme::apply(application);
+    QtTranslations::install(application);
     WidgetPanels panels;
     GroveStore store(&panels);
     ContentView window(store);

@@ -192,6 +192,13 @@ void CommandTable::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Shift+F10 is the menu key of keyboards without one.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        contextMenuEvent(&menuKey);
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
 }
 

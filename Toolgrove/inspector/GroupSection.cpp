@@ -2,11 +2,11 @@
 
 #include "store/GroveStore.h"
 #include "theme/Theme.h"
+#include "widgets/ElidedCheckBox.h"
 #include "widgets/Labels.h"
 #include "widgets/PlainButton.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
 #include <QLabel>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,21 +45,20 @@ void GroupSection::showCommand(const CommandRecord& command, const LibraryState&
     while (m_boxes.size() > library.groups.size())
         delete m_boxes.takeLast();
     while (m_boxes.size() < library.groups.size()) {
-        auto* box = new QCheckBox(m_list);
+        auto* box = new ElidedCheckBox(m_list);
         box->setFont(Theme::font(12));
         m_listLayout->addWidget(box);
         box->show(); // at once, not when the layout gets to it
         m_boxes.append(box);
-        connect(box, &QCheckBox::clicked, this, [this, box] {
+        connect(box, &QAbstractButton::clicked, this, [this, box] {
             const QUuid group = box->property("group").toUuid();
             m_store.updateLibrary([&](LibraryState& state) { state.toggleMembership(m_name, group); });
         });
     }
     for (qsizetype i = 0; i < library.groups.size(); ++i) {
         const CommandGroup& group = library.groups.at(i);
-        QCheckBox* box = m_boxes.at(i);
-        box->setText(group.name);
-        box->setAccessibleName(group.name);
+        ElidedCheckBox* box = m_boxes.at(i);
+        box->setTitle(group.name);
         box->setProperty("group", group.id);
         box->setChecked(group.members.contains(command.name));
     }

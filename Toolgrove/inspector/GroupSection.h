@@ -2,14 +2,14 @@
 
 #include "inspector/InspectorSection.h"
 
+class ElidedCheckBox;
 class GroveStore;
 class PlainButton;
-class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 
 // "加入我的分组": one box per group of the library, ticked when the command is a member, and the way
-// to a new group (or a hint while there is none).
+// to a new group (or a hint while there is none). A long group name is cut short in its box.
 class GroupSection : public InspectorSection {
     Q_OBJECT
 
@@ -28,6 +28,6 @@ private:
     QLabel* m_hint = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
-    QList<QCheckBox*> m_boxes;
+    QList<ElidedCheckBox*> m_boxes;
     PlainButton* m_newGroup = nullptr;
 };

@@ -50,6 +50,8 @@ InspectorView::InspectorView(GroveStore& store, QWidget* parent) : QWidget(paren
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes from control to control; a stop on the column itself would show nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     Theme::setBackground(m_scroll->viewport(), Theme::paper());
     auto* content = new QWidget(m_scroll);
     Theme::setBackground(content, Theme::paper());
@@ -116,7 +118,7 @@ void InspectorView::showCommand() {
 void InspectorView::keepTabOrder() {
     // Rows and boxes a section makes later would otherwise come last when tabbing: keep the order on
     // screen.
-    QList<QWidget*> chain;
+    QList<QWidget*> chain{m_star};
     for (const InspectorSection* section : std::as_const(m_sections))
         chain.append(section->focusChain());
     for (qsizetype i = 1; i < chain.size(); ++i)

@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -228,6 +229,17 @@ void ScanScopeView::withPanel(const std::function<void()>& operation) {
         showAbove(m_anchor);
     else
         show();
+}
+
+void ScanScopeView::mousePressEvent(QMouseEvent* event) {
+    // While the popup is open it receives every press. One on the button that opened it would close
+    // it like any press outside; the button opens, so the popup stays.
+    if (m_anchor && m_anchor->isVisible() &&
+        m_anchor->rect().contains(m_anchor->mapFromGlobal(event->globalPosition().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QFrame::mousePressEvent(event);
 }
 
 void ScanScopeView::showAbove(const QWidget* anchor) {

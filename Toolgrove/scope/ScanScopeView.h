@@ -13,8 +13,8 @@ class QVBoxLayout;
 
 // The popup about what the scan covers: the rules, every directory of the last scan with its
 // outcome, the user's own directories, the description exchange and the data folder. It opens
-// above the sidebar's footer button and closes on a click outside or Escape. While open it follows
-// the store.
+// above the sidebar's footer button and closes on a click outside it or Escape; a click on that
+// button leaves it open (the button only ever opens). While open it follows the store.
 class ScanScopeView : public QFrame {
     Q_OBJECT
 
@@ -26,6 +26,9 @@ public:
 
     // The list of scanned directories (170 high, scrolls inside).
     QScrollArea* coverageList() const { return m_coverage; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void refreshScan();

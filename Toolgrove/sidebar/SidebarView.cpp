@@ -4,6 +4,7 @@
 #include "store/GroveStore.h"
 #include "theme/Icons.h"
 #include "theme/Theme.h"
+#include "widgets/GroveMenu.h"
 #include "widgets/Hairline.h"
 #include "widgets/IconButton.h"
 #include "widgets/Labels.h"
@@ -296,10 +297,11 @@ void SidebarView::step(NavRow* from, int delta) {
 void SidebarView::openGroupMenu(const QUuid& group, const QPoint& globalPosition) {
     if (m_groupMenu)
         m_groupMenu->close();
-    auto* menu = new QMenu(this);
+    auto* menu = new GroveMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(u"重命名分组"_s, this, [this, group] { emit renameGroupRequested(group); });
-    menu->addAction(u"删除分组"_s, this, [this, group] { emit deleteGroupRequested(group); });
+    GroveMenu::markDestructive(
+        menu->addAction(u"删除分组"_s, this, [this, group] { emit deleteGroupRequested(group); }));
     m_groupMenu = menu;
     menu->popup(globalPosition);
 }

@@ -33,7 +33,8 @@ QFont headline(); // 13, semibold
 QFont callout();  // 12
 QFont caption();  // 10
 
-// Sets the text colour of `widget` (its WindowText and Text roles).
+// Sets the text colour of `widget` (its WindowText, Text and ButtonText roles) while it is enabled;
+// disabled, it keeps the theme's muted text.
 void setForeground(QWidget* widget, const QColor& color);
 // Gives `widget` a solid background of `color`.
 void setBackground(QWidget* widget, const QColor& color);

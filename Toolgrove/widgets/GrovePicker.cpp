@@ -256,6 +256,13 @@ GrovePickerList::GrovePickerList(GrovePicker* picker, const QList<GroveChoice>& 
     const QSize size = GrovePicker::listSize(choices);
     m_scroll->setFixedSize(size);
     setFixedSize(size);
+
+    // The outline the popovers have, drawn over the edge of the list so the rows keep their room.
+    auto* outline = new QFrame(this);
+    outline->setFrameShape(QFrame::StyledPanel);
+    outline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    outline->setGeometry(rect());
+    outline->raise();
 }
 
 void GrovePickerList::setHighlighted(int row) {
