@@ -404,6 +404,8 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
             for (const Reference::Example& example : description->examples)
                 examples += example.summary + u' ';
         }
+        for (const Reference::Example& example : library.examples.value(record.name))
+            examples += example.summary + u' ';
         // Labels apart, so that a Chinese word matches a whole label or a blank-separated word of one.
         QString meta = title(category) + QChar(char16_t(keywordEnd)) + source;
         for (const QString& path : record.paths)

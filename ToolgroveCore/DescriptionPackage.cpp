@@ -18,6 +18,10 @@ DescriptionError DescriptionError::unsupportedVersion() {
 DescriptionError DescriptionError::invalidEntry() {
     return DescriptionError(u"说明库包含无效命令名或超过 2,000 字的说明。"_s);
 }
+DescriptionError DescriptionError::invalidExamples() {
+    return DescriptionError(
+        u"说明库包含无效的示例：每个命令最多 5 条，每条都要有一行命令和一句说明，且各不超过 2,000 字。"_s);
+}
 
 QJsonObject toJson(const DescriptionPackage& package) {
     QJsonObject commands;
@@ -27,6 +31,8 @@ QJsonObject toJson(const DescriptionPackage& package) {
             entry.insert(u"summary"_s, *it->summary);
         if (it->category)
             entry.insert(u"category"_s, rawValue(*it->category));
+        if (!it->examples.isEmpty())
+            entry.insert(u"examples"_s, Reference::toJson(it->examples));
         commands.insert(it.key(), entry);
     }
     return QJsonObject{{u"version"_s, package.version}, {u"commands"_s, commands}};
@@ -43,6 +49,8 @@ template <> DescriptionPackage fromJson<DescriptionPackage>(const QJsonObject& o
             entry.summary = Json::requireString(entryObject, u"summary"_s);
         if (!Json::isAbsent(entryObject, u"category"_s))
             entry.category = categoryFromJson(entryObject.value(u"category"_s), u"category"_s);
+        if (!Json::isAbsent(entryObject, u"examples"_s))
+            entry.examples = Reference::examplesFromJson(entryObject.value(u"examples"_s), u"examples"_s);
         package.commands.insert(it.key(), entry);
     }
     return package;
@@ -61,6 +69,19 @@ bool isValidSummary(const QString& summary) {
 
 bool isValid(const QString& name, const DescriptionEntry& entry) {
     return isValidName(name) && (!entry.summary || isValidSummary(*entry.summary));
+}
+
+// A command line that fits one line and a line saying what it does, neither blank nor over the
+// summary limit.
+bool isValidExample(const Reference::Example& example) {
+    const auto filled = [](const QString& text) { return !text.trimmed().isEmpty() && isValidSummary(text); };
+    return filled(example.line) && filled(example.summary) && !example.line.contains(u'\n') &&
+           !example.line.contains(u'\r');
+}
+
+bool areValidExamples(const QList<Reference::Example>& examples) {
+    return examples.size() <= DescriptionPackage::maxExamples &&
+           std::all_of(examples.cbegin(), examples.cend(), isValidExample);
 }
 
 QByteArray encode(const DescriptionPackage& package) {
@@ -104,6 +125,9 @@ QString DescriptionExport::notice() const {
         parts.append(u"%1 条说明的命令名无法导入（为空、含有 “/” 或换行，或超过 255 个字），未导出"_s.arg(invalidNames));
     if (longNotes > 0)
         parts.append(u"%1 条说明超过 2,000 字，未导出"_s.arg(longNotes));
+    if (badExamples > 0)
+        parts.append(
+            u"%1 个命令的示例不合导入要求（多于 5 条，或有空白、换行或超过 2,000 字的），未导出"_s.arg(badExamples));
     if (overSize > 0)
         parts.append(u"为使说明库不超过 5 MB，另有 %1 条说明未导出"_s.arg(overSize));
     return parts.isEmpty() ? QString() : parts.join(u'；') + u'。';
@@ -112,6 +136,8 @@ QString DescriptionExport::notice() const {
 DescriptionExport LibraryState::exportDescriptions() const {
     QSet<QString> names(notes.keyBegin(), notes.keyEnd());
     for (auto it = categories.keyBegin(); it != categories.keyEnd(); ++it)
+        names.insert(*it);
+    for (auto it = examples.keyBegin(); it != examples.keyEnd(); ++it)
         names.insert(*it);
     DescriptionExport result;
     DescriptionPackage package;
@@ -130,7 +156,13 @@ DescriptionExport LibraryState::exportDescriptions() const {
         }
         if (const auto category = categories.constFind(name); category != categories.constEnd())
             entry.category = *category;
-        if (entry.summary || entry.category)
+        if (const auto own = examples.constFind(name); own != examples.constEnd() && !own->isEmpty()) {
+            if (areValidExamples(*own))
+                entry.examples = *own;
+            else
+                ++result.badExamples;
+        }
+        if (entry.summary || entry.category || !entry.examples.isEmpty())
             package.commands.insert(name, entry);
     }
     result.bytes = encodeWithinLimit(package, result.overSize);
@@ -147,10 +179,16 @@ void LibraryState::importDescriptions(const QByteArray& data) {
         if (!isValid(it.key(), *it))
             throw DescriptionError::invalidEntry();
     }
+    for (const DescriptionEntry& entry : package.commands) {
+        if (!areValidExamples(entry.examples))
+            throw DescriptionError::invalidExamples();
+    }
     for (auto it = package.commands.cbegin(); it != package.commands.cend(); ++it) {
         if (it->summary && !it->summary->trimmed().isEmpty())
             notes.insert(it.key(), *it->summary);
         if (it->category)
             categories.insert(it.key(), *it->category);
+        if (!it->examples.isEmpty())
+            examples.insert(it.key(), it->examples);
     }
 }

@@ -3,6 +3,7 @@
 #include "CommandCategory.h"
 #include "CoreError.h"
 #include "Json.h"
+#include "Reference.h"
 
 #include <QMap>
 #include <QString>
@@ -13,6 +14,8 @@
 struct DescriptionEntry {
     std::optional<QString> summary;
     std::optional<CommandCategory> category;
+    // The user's own examples; none is the same as absent. Programs that predate the key skip it.
+    QList<Reference::Example> examples = {};
 
     bool operator==(const DescriptionEntry&) const = default;
 };
@@ -24,6 +27,8 @@ struct DescriptionPackage {
     static constexpr qsizetype maxBytes = 5'000'000;
     static constexpr qsizetype maxNameLength = 255;     // user-perceived characters
     static constexpr qsizetype maxSummaryLength = 2000; // user-perceived characters
+    // Per command; an example's line and summary are each held to maxSummaryLength.
+    static constexpr qsizetype maxExamples = 5;
 
     qint64 version = currentVersion;
     QMap<QString, DescriptionEntry> commands;
@@ -34,6 +39,7 @@ struct DescriptionExport {
     QByteArray bytes;
     qsizetype invalidNames = 0; // entries whose command name the import refuses
     qsizetype longNotes = 0;    // notes over the summary limit (a category override of the name still goes)
+    qsizetype badExamples = 0;  // commands whose examples the import refuses (their note and override still go)
     qsizetype overSize = 0;     // entries left out, largest first, to stay within the package size limit
 
     // Empty when nothing was left out; otherwise how many descriptions were left out and why.
@@ -48,6 +54,7 @@ public:
     static DescriptionError tooLarge();
     static DescriptionError unsupportedVersion();
     static DescriptionError invalidEntry();
+    static DescriptionError invalidExamples();
 };
 
 QJsonObject toJson(const DescriptionPackage& package);

@@ -88,13 +88,20 @@ QJsonObject toJson(const LibraryState& library) {
     QJsonObject categories;
     for (auto it = library.categories.cbegin(); it != library.categories.cend(); ++it)
         categories.insert(it.key(), rawValue(it.value()));
-    return QJsonObject{
+    QJsonObject object{
         {u"groups"_s, groups},
         {u"favorites"_s, Json::toArray(library.favorites)},
         {u"notes"_s, notes},
         {u"categories"_s, categories},
         {u"additionalDirectories"_s, Json::toArray(library.additionalDirectories)},
     };
+    if (!library.examples.isEmpty()) {
+        QJsonObject examples;
+        for (auto it = library.examples.cbegin(); it != library.examples.cend(); ++it)
+            examples.insert(it.key(), Reference::toJson(it.value()));
+        object.insert(u"examples"_s, examples);
+    }
+    return object;
 }
 
 // Each key may be missing or null; a present key must be right in every value.
@@ -120,5 +127,10 @@ template <> LibraryState fromJson<LibraryState>(const QJsonObject& object) {
     }
     if (!Json::isAbsent(object, u"additionalDirectories"_s))
         library.additionalDirectories = Json::requireStringList(object, u"additionalDirectories"_s);
+    if (!Json::isAbsent(object, u"examples"_s)) {
+        const QJsonObject examples = Json::requireObject(object, u"examples"_s);
+        for (auto it = examples.begin(); it != examples.end(); ++it)
+            library.examples.insert(it.key(), Reference::examplesFromJson(it.value(), u"examples"_s));
+    }
     return library;
 }

@@ -2,6 +2,7 @@
 
 #include "CommandCategory.h"
 #include "Json.h"
+#include "Reference.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -29,6 +30,10 @@ struct LibraryState {
     QHash<QString, QString> notes;
     QHash<QString, CommandCategory> categories;
     QStringList additionalDirectories;
+    // Command name -> the user's own examples, shown before the bundled ones. They come in with
+    // description packages; the library file holds the key only when there are any, so files of
+    // earlier versions load as they are.
+    QHash<QString, QList<Reference::Example>> examples;
 
     bool operator==(const LibraryState&) const = default;
 
@@ -39,8 +44,8 @@ struct LibraryState {
     // A name that trims to nothing keeps the old name.
     void renameGroup(const QUuid& id, const QString& name);
 
-    // The user's notes and category overrides as a description package (indented, keys sorted),
-    // holding only what importDescriptions() accepts.
+    // The user's notes, category overrides and examples as a description package (indented, keys
+    // sorted), holding only what importDescriptions() accepts.
     DescriptionExport exportDescriptions() const;
     // Validates the whole package, then merges it; on any failure throws and changes nothing.
     void importDescriptions(const QByteArray& data);

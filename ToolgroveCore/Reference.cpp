@@ -51,6 +51,24 @@ const std::array<KeywordGroup, 9> keywordGroups{{
 
 } // namespace
 
+QJsonArray toJson(const QList<Example>& examples) {
+    QJsonArray array;
+    for (const Example& example : examples)
+        array.append(QJsonObject{{u"line"_s, example.line}, {u"summary"_s, example.summary}});
+    return array;
+}
+
+QList<Example> examplesFromJson(const QJsonValue& value, const QString& key) {
+    if (!value.isArray())
+        Json::throwWrongType(key);
+    QList<Example> examples;
+    for (const QJsonValue& item : value.toArray()) {
+        const QJsonObject example = Json::asObject(item, key);
+        examples.append({Json::requireString(example, u"line"_s), Json::requireString(example, u"summary"_s)});
+    }
+    return examples;
+}
+
 Table parseLibrary(const QByteArray& bytes) {
     try {
         const QJsonObject root = Json::parseObject(bytes);
@@ -64,13 +82,8 @@ Table parseLibrary(const QByteArray& bytes) {
                                     categoryFromJson(Json::require(entry, u"category"_s), u"category"_s)};
             if (!Json::isAbsent(entry, u"keywords"_s))
                 description.keywords = Json::requireStringList(entry, u"keywords"_s);
-            if (!Json::isAbsent(entry, u"examples"_s)) {
-                for (const QJsonValue& value : Json::requireArray(entry, u"examples"_s)) {
-                    const QJsonObject example = Json::asObject(value, u"examples"_s);
-                    description.examples.append(
-                        {Json::requireString(example, u"line"_s), Json::requireString(example, u"summary"_s)});
-                }
-            }
+            if (!Json::isAbsent(entry, u"examples"_s))
+                description.examples = examplesFromJson(entry.value(u"examples"_s), u"examples"_s);
             table.insert(it.key(), std::move(description));
         }
         return table;

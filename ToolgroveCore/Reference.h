@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,12 @@ struct Description {
 };
 
 using Table = QHash<QString, Description>;
+
+// Examples in their JSON form, an array of {"line": ..., "summary": ...} objects, as the library,
+// the user's library file and description packages store them. Reading is strict: a wrong type or a
+// missing key throws CoreError naming `key`.
+QJsonArray toJson(const QList<Example>& examples);
+QList<Example> examplesFromJson(const QJsonValue& value, const QString& key);
 
 // Decodes a description library file; any fault anywhere gives the empty table.
 Table parseLibrary(const QByteArray& bytes);

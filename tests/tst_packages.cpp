@@ -2,6 +2,7 @@
 #include "DescriptionPackage.h"
 #include "LibraryState.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -94,6 +95,16 @@ private slots:
 
         LibraryState both = longNote;
         both.notes.insert(u"x/y"_s, u"斜线"_s);
+        LibraryState tooManyExamples;
+        tooManyExamples.notes = {{u"tar"_s, u"打包"_s}};
+        for (int i = 0; i < 6; ++i)
+            tooManyExamples.examples[u"tar"_s].append({u"tar -tf %1.tar"_s.arg(i), u"列出归档内容"_s});
+        tooManyExamples.examples.insert(u"ls"_s, {{u"ls -l"_s, QString()}});
+        tooManyExamples.examples.insert(u"git"_s, {{u"git status"_s, u"查看改动"_s}});
+        QTest::newRow("examples the import refuses; the note still goes")
+            << tooManyExamples << QStringList{u"tar"_s} << QStringList()
+            << u"2 个命令的示例不合导入要求（多于 5 条，或有空白、换行或超过 2,000 字的），未导出。"_s;
+
         QTest::newRow("both reasons")
             << both << QStringList{u"git"_s} << QStringList{u"ls"_s}
             << u"1 条说明的命令名无法导入（为空、含有 “/” 或换行，或超过 255 个字），未导出；"
@@ -117,6 +128,8 @@ private slots:
         QCOMPARE(categories, keptCategories);
         for (const QString& name : keptNotes)
             QCOMPARE(imported.notes.value(name), library.notes.value(name));
+        for (auto it = imported.examples.cbegin(); it != imported.examples.cend(); ++it)
+            QCOMPARE(it.value(), library.examples.value(it.key()));
     }
 
     void exportStaysWithinTheSizeLimit() {
@@ -144,6 +157,38 @@ private slots:
             if (!imported.notes.contains(it.key()))
                 QVERIFY(it.value().size() >= longestKept);
         }
+    }
+
+    // The user's own examples go out with the package and come back whole; a package without them
+    // (one from an earlier version) leaves them as they are.
+    void examplesTravelWithThePackage() {
+        LibraryState library = sampleLibrary();
+        const QList<Reference::Example> tar{{u"tar -czf backup.tar.gz notes/"_s, u"把笔记目录打包压缩"_s},
+                                            {u"tar -xzf backup.tar.gz -C restore/"_s, u"解开到恢复目录"_s}};
+        library.examples.insert(u"tar"_s, tar);
+        const QByteArray bytes = library.exportDescriptions().bytes;
+        const QJsonObject exported =
+            QJsonDocument::fromJson(bytes).object().value(u"commands"_s).toObject().value(u"tar"_s).toObject();
+        QCOMPARE(exported.keys(), QStringList{u"examples"_s}); // a name with examples alone is exported too
+        QCOMPARE(exported.value(u"examples"_s).toArray().at(1).toObject(),
+                 (QJsonObject{{u"line"_s, tar[1].line}, {u"summary"_s, tar[1].summary}}));
+
+        LibraryState other;
+        other.importDescriptions(bytes);
+        QCOMPARE(other.examples.value(u"tar"_s), tar);
+        QCOMPARE(other.notes, library.notes);
+
+        // Named again, the command's examples are replaced; an empty list or no key keeps them.
+        other.importDescriptions(package(QJsonObject{
+            {u"tar"_s, QJsonObject{{u"examples"_s, QJsonArray{QJsonObject{{u"line"_s, u"tar -tf a.tar"_s},
+                                                                          {u"summary"_s, u"列出归档内容"_s}}}}}},
+            {u"git"_s, QJsonObject{{u"summary"_s, u"新说明"_s}, {u"examples"_s, QJsonArray()}}},
+        }));
+        QCOMPARE(other.examples.value(u"tar"_s), (QList<Reference::Example>{{u"tar -tf a.tar"_s, u"列出归档内容"_s}}));
+        other.examples.insert(u"git"_s, {{u"git status"_s, u"查看改动"_s}});
+        other.importDescriptions(package(
+            QJsonObject{{u"git"_s, QJsonObject{{u"examples"_s, QJsonArray()}}}, {u"ls"_s, entry(u"列目录"_s)}}));
+        QCOMPARE(other.examples.value(u"git"_s).size(), 1);
     }
 
     void importMergesWithoutDeleting() {
@@ -215,6 +260,30 @@ private slots:
         QTest::newRow("summary not text")
             << package(QJsonObject{{u"x"_s, QJsonObject{{u"summary"_s, 5}}}}) << QString();
         QTest::newRow("malformed") << QByteArray("{\"version\":1,") << QString();
+
+        const QString badExamples =
+            u"说明库包含无效的示例：每个命令最多 5 条，每条都要有一行命令和一句说明，且各不超过 2,000 字。"_s;
+        const auto withExamples = [](const QJsonArray& examples) {
+            return package(QJsonObject{{u"tar"_s, QJsonObject{{u"summary"_s, u"打包"_s}, {u"examples"_s, examples}}}});
+        };
+        const auto example = [](const QString& line, const QString& summary) {
+            return QJsonObject{{u"line"_s, line}, {u"summary"_s, summary}};
+        };
+        QJsonArray six;
+        for (int i = 0; i < 6; ++i)
+            six.append(example(u"tar -tf %1.tar"_s.arg(i), u"列出归档内容"_s));
+        QTest::newRow("six examples") << withExamples(six) << badExamples;
+        QTest::newRow("blank example line") << withExamples({example(u"  "_s, u"什么也不做"_s)}) << badExamples;
+        QTest::newRow("example line of two lines")
+            << withExamples({example(u"tar -tf a.tar\ntar -xf a.tar"_s, u"列出归档内容"_s)}) << badExamples;
+        QTest::newRow("example without a summary")
+            << withExamples({example(u"tar -tf a.tar"_s, QString())}) << badExamples;
+        QTest::newRow("example line over 2,000 characters")
+            << withExamples({example(u"tar "_s + u"x"_s.repeated(1997), u"很长"_s)}) << badExamples;
+        QTest::newRow("examples not a list")
+            << package(QJsonObject{{u"tar"_s, QJsonObject{{u"examples"_s, u"tar -tf a.tar"_s}}}}) << QString();
+        QTest::newRow("example missing its summary key")
+            << withExamples({QJsonObject{{u"line"_s, u"tar -tf a.tar"_s}}}) << QString();
     }
     void refusedPackages() {
         QFETCH(QByteArray, bytes);

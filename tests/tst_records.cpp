@@ -213,8 +213,10 @@ private slots:
         library.notes.insert(u"git"_s, u"版本管理"_s);
         library.categories.insert(u"jq"_s, CommandCategory::text);
         library.additionalDirectories = {u"/opt/tools/bin"_s, u"/srv/bin"_s};
+        library.examples.insert(u"tar"_s, {{u"tar -czf backup.tar.gz notes/"_s, u"把笔记目录打包压缩"_s}});
 
         const QJsonObject object = toJson(library);
+        QCOMPARE(object.value(u"examples"_s).toObject().value(u"tar"_s).toArray().size(), 1);
         QCOMPARE(object.value(u"groups"_s).toArray().at(0).toObject().value(u"id"_s).toString(),
                  id.toString(QUuid::WithoutBraces).toUpper());
         QCOMPARE(object.value(u"categories"_s).toObject().value(u"jq"_s).toString(), u"text"_s);
@@ -239,6 +241,9 @@ private slots:
             << QByteArray(R"({"groups":[{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"a"}]})");
         QTest::newRow("group id not a uuid") << QByteArray(R"({"groups":[{"id":"nope","name":"a","members":[]}]})");
         QTest::newRow("note not a string") << QByteArray(R"({"notes":{"git":1}})");
+        QTest::newRow("examples not a list") << QByteArray(R"({"examples":{"tar":"tar -tf a.tar"}})");
+        QTest::newRow("example without its summary")
+            << QByteArray(R"({"examples":{"tar":[{"line":"tar -tf a.tar"}]}})");
     }
     void libraryJsonRejectsBadValues() {
         QFETCH(QByteArray, json);
