@@ -217,7 +217,9 @@ QStringList namedPlaces(const QString& line) {
     }
     for (auto it = ipv6.globalMatch(line); it.hasNext();) {
         const QString address = it.next().captured(1);
-        if (address.contains(u"::"_s) && !isReservedIPv6(address))
+        // ":::" (the argument separator of parallel) is no address.
+        const bool colonsOnly = std::all_of(address.cbegin(), address.cend(), [](QChar c) { return c == u':'; });
+        if (address.contains(u"::"_s) && !colonsOnly && !isReservedIPv6(address))
             found.append(u"address "_s + address);
     }
     for (auto it = home.globalMatch(line); it.hasNext();) {
