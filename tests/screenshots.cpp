@@ -2,13 +2,17 @@
 // file: toolgrove-screenshots FOLDER. Dialogs and popups are drawn onto the window where they open.
 #include "WindowFixture.h"
 
+#include "inspector/InspectorView.h"
 #include "sidebar/SidebarView.h"
 #include "widgets/GrovePicker.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cstdio>
@@ -99,6 +103,17 @@ int main(int argc, char** argv) {
 
     store.setSelection(u"python3"_s);
     save(window, u"inspector-note-three-paths"_s);
+
+    // The inspector scrolled down to the examples of tar.
+    store.setSelection(u"tar"_s);
+    wait();
+    if (auto* inspector = window.findChild<InspectorView*>()) {
+        auto* scroll = inspector->findChild<QScrollArea*>();
+        if (auto* title = findByName<QLabel>(u"用法一瞥"_s, inspector); scroll && title) {
+            scroll->verticalScrollBar()->setValue(title->mapTo(scroll->widget(), QPoint(0, 0)).y() - 40);
+            save(window, u"inspector-examples"_s);
+        }
+    }
 
     store.setQuery(u"git"_s);
     wait(400);

@@ -3,6 +3,7 @@
 #include "CatalogPersistence.h"
 #include "Json.h"
 #include "LibraryState.h"
+#include "Reference.h"
 #include "ScanResult.h"
 #include "cli/CatalogLookup.h"
 #include "cli/ConsoleSyntax.h"
@@ -75,7 +76,8 @@ ScanResult fixtureCatalog() {
 }
 
 // Favorites git, ls and a name the catalog lacks; the group 日常 holds ls, zstd and a missing name,
-// 网络排查 holds curl, "常用 工具" (a name with a blank) 7z; a note for git; zstd filed under text.
+// 网络排查 holds curl, "常用 工具" (a name with a blank) 7z; a note for git; zstd filed under text; an
+// example of the user's own for mytool.
 LibraryState fixtureLibrary() {
     LibraryState library;
     library.favorites = {u"git"_s, u"ls"_s, u"gone"_s};
@@ -85,6 +87,7 @@ LibraryState fixtureLibrary() {
                       CommandGroup{QUuid(u"0D6C3A52-4B8E-4F7A-9E21-5C3D8B7A6F10"_s), u"常用 工具"_s, {u"7z"_s}}};
     library.notes = {{u"git"_s, gitNote}};
     library.categories = {{u"zstd"_s, CommandCategory::text}};
+    library.examples = {{u"mytool"_s, {{u"mytool --report out.txt"_s, u"生成报告"_s}}}};
     return library;
 }
 
@@ -155,6 +158,8 @@ const QList<CompletionCase>& completionCases() {
         both(u"toolgrove what --l"_s, {u"--long"_s}),
         both(u"toolgrove search --fav"_s, {u"--favorites"_s}),
         both(u"toolgrove help s"_s, {u"scan"_s, u"search"_s}),
+        both(u"toolgrove e"_s, {u"eg"_s, u"export"_s}),
+        both(u"toolgrove eg c"_s, {u"cd"_s, u"curl"_s}),
         both(u"toolgrove completion "_s, {u"bash"_s, u"zsh"_s}),
         both(u"toolgrove list --group 网"_s, {u"网络排查"_s}),
         // bash inserts what it offers as it stands, so a blank in a name comes escaped.
@@ -263,6 +268,10 @@ private slots:
         QTest::newRow("long: builtin") << QStringList{u"what"_s, u"-l"_s, u"cd"_s} << 0
                                        << QStringList{u"Shell 内建命令，无独立可执行文件。"_s, u"本机未找到此命令的手册。"_s}
                                        << QStringList{} << QString();
+        QTest::newRow("long: examples") << QStringList{u"what"_s, u"-l"_s, u"mytool"_s} << 0
+                                        << QStringList{u"示例"_s, u"生成报告（我的示例）"_s,
+                                                       u"mytool --report out.txt"_s}
+                                        << QStringList{} << QString();
         QTest::newRow("long: note and override") << QStringList{u"what"_s, u"-l"_s, u"git"_s, u"zstd"_s} << 0
                                                  << QStringList{gitNote, u"Git 分布式版本控制系统"_s,
                                                                 u"文本与数据（自己指定，自动分类为文件与目录）"_s}
@@ -312,6 +321,69 @@ private slots:
         QVERIFY(cd.value(u"manualPath"_s).isNull());
         QVERIFY(cd.value(u"note"_s).isNull());
         QCOMPARE(cd.value(u"source"_s).toString(), u"Shell 内建"_s);
+    }
+
+    // The examples of the library and the user's own, each with its Chinese line; no catalog needed.
+    void examples() {
+        const QList<Reference::Example> tar = Reference::bundled().value(u"tar"_s).examples;
+        QVERIFY(!tar.isEmpty());
+        const Result result = run({u"eg"_s, u"tar"_s, u"mytool"_s});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.err, QString());
+        QVERIFY(!result.out.contains(u'\x1b')); // not a terminal
+        QVERIFY(result.out.startsWith(u"tar  "_s + Reference::bundled().value(u"tar"_s).summary + u'\n'));
+        for (const Reference::Example& example : tar.mid(0, 5)) {
+            QVERIFY2(result.out.contains(u"\n  "_s + example.summary + u"\n    "_s + example.line + u'\n'),
+                     qPrintable(result.out));
+        }
+        QVERIFY(result.out.contains(u"\n\nmytool\n  生成报告（我的示例）\n    mytool --report out.txt\n"_s));
+
+        const Result missing = run({u"eg"_s, u"mytool"_s, u"nosuch"_s});
+        QCOMPARE(missing.status, 1);
+        QVERIFY(missing.out.contains(u"mytool --report out.txt"_s));
+        QCOMPARE(missing.err, u"toolgrove：“nosuch” 还没有用法示例。\n"_s);
+
+        const Result json = run({u"eg"_s, u"--json"_s, u"mytool"_s, u"nosuch"_s, u"tar"_s});
+        QCOMPARE(json.status, 1);
+        QCOMPARE(json.err, QString());
+        const QJsonObject document = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(document.value(u"missing"_s).toArray(), QJsonArray{u"nosuch"_s});
+        const QJsonArray commands = document.value(u"commands"_s).toArray();
+        QCOMPARE(jsonNames(commands), (QStringList{u"mytool"_s, u"tar"_s}));
+        QCOMPARE(commands[0].toObject().value(u"examples"_s).toArray(),
+                 (QJsonArray{QJsonObject{
+                     {u"line"_s, u"mytool --report out.txt"_s}, {u"summary"_s, u"生成报告"_s}, {u"own"_s, true}}}));
+        QVERIFY(commands[0].toObject().value(u"purpose"_s).isNull());
+        const QJsonObject first = commands[1].toObject().value(u"examples"_s).toArray().at(0).toObject();
+        QCOMPARE(first.value(u"line"_s).toString(), tar.first().line);
+        QCOMPARE(first.value(u"own"_s).toBool(), false);
+    }
+
+    // A command line too long for the terminal goes on over lines ending in " \", so that the lines
+    // copied together still run as the one command.
+    void longExampleLinesContinue() {
+        LibraryState library = fixtureLibrary();
+        const QString line = u"mytool --input 'data/in put.txt' --output=out/report.txt --format=markdown -v"_s;
+        library.examples.insert(u"mytool"_s, {{line, u"按指定格式生成报告，并把过程详细地打印出来以便排查问题"_s}});
+        CatalogPersistence::save(library, libraryFile());
+        const int width = 36;
+        const Result result = run({u"eg"_s, u"mytool"_s}, {{u"COLUMNS"_s, QString::number(width)}});
+        QCOMPARE(result.status, 0);
+        QStringList commandLines;
+        for (const QString& shown : result.out.split(u'\n', Qt::SkipEmptyParts)) {
+            QVERIFY2(DisplayWidth::of(shown) <= width, qPrintable(shown));
+            if (shown.startsWith(u"    "_s))
+                commandLines.append(shown.trimmed());
+        }
+        QVERIFY(commandLines.size() > 2);
+        QString joined;
+        for (qsizetype i = 0; i < commandLines.size(); ++i) {
+            const bool last = i == commandLines.size() - 1;
+            QCOMPARE(commandLines[i].endsWith(u" \\"_s), !last);
+            joined += (i ? u" "_s : QString()) + (last ? commandLines[i] : commandLines[i].chopped(2));
+        }
+        QCOMPARE(joined, line);
+        QVERIFY(result.out.contains(u"'data/in put.txt'"_s)); // never broken inside quotes
     }
 
     void listing_data() {
@@ -398,6 +470,7 @@ private slots:
         QTest::newRow("unknown subcommand") << QStringList{u"frobnicate"_s} << u"frobnicate"_s;
         QTest::newRow("unknown option first") << QStringList{u"--bogus"_s} << u"--bogus"_s;
         QTest::newRow("what without a name") << QStringList{u"what"_s} << u"缺少参数"_s;
+        QTest::newRow("eg without a name") << QStringList{u"eg"_s} << u"缺少参数"_s;
         QTest::newRow("search without words") << QStringList{u"search"_s} << u"缺少参数"_s;
         QTest::newRow("search of blanks") << QStringList{u"search"_s, u"  "_s} << u"空白"_s;
         QTest::newRow("list with words") << QStringList{u"list"_s, u"git"_s} << u"多出"_s;
@@ -542,6 +615,7 @@ private slots:
         LibraryState expected;
         expected.notes = fixtureLibrary().notes;
         expected.categories = fixtureLibrary().categories;
+        expected.examples = fixtureLibrary().examples;
         QCOMPARE(CatalogPersistence::load<LibraryState>(libraryFile()), expected);
     }
 

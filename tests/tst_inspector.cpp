@@ -1,7 +1,9 @@
 #include "WindowFixture.h"
 
 #include "DescriptionPackage.h"
+#include "Reference.h"
 #include "groups/GroupEditorView.h"
+#include "inspector/InspectorSection.h"
 #include "inspector/InspectorView.h"
 #include "inspector/NoteEditorView.h"
 #include "inspector/TextBlock.h"
@@ -53,6 +55,15 @@ QStringList visibleTexts(QWidget* root, const QString& name) {
             texts.append(block->text());
     }
     return texts;
+}
+
+QList<QAbstractButton*> visibleButtons(QWidget* root, const QString& name) {
+    QList<QAbstractButton*> buttons;
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == name && button->isVisibleTo(root))
+            buttons.append(button);
+    }
+    return buttons;
 }
 
 QStringList visibleLabels(QWidget* root, const QStringList& candidates) {
@@ -362,27 +373,73 @@ private slots:
         QTRY_COMPARE(copy->text(), u"复制命令"_s);
     }
 
-    void sampleOnlyForKnownNames_data() {
+    // "用法一瞥" shows the library's examples of the command, each with its Chinese line and a copy
+    // button of its own; a command without examples has no such section.
+    void examplesOfTheLibrary_data() {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("sample");
-        QTest::newRow("curl") << u"curl"_s << u"curl -I https://example.com"_s;
-        QTest::newRow("jq") << u"jq"_s << u"jq '.name' package.json"_s;
-        QTest::newRow("unknown name") << u"grove-own-tool"_s << QString();
+        QTest::newRow("tar") << u"tar"_s;
+        QTest::newRow("curl") << u"curl"_s;
+        QTest::newRow("no examples") << u"grove-own-tool"_s;
     }
-    void sampleOnlyForKnownNames() {
+    void examplesOfTheLibrary() {
         QFETCH(QString, command);
-        QFETCH(QString, sample);
+        const QList<Reference::Example> bundled = Reference::bundled().value(command).examples.mid(0, 5);
         WindowFixture fixture;
         fixture.showAndWait();
         InspectorView* inspector = inspectorOf(fixture, command);
         QVERIFY(inspector);
-        QCOMPARE(findByName<QLabel>(u"用法一瞥"_s, inspector) != nullptr, !sample.isEmpty());
-        QCOMPARE(visibleTexts(inspector, u"示例命令"_s), sample.isEmpty() ? QStringList{} : QStringList{sample});
-        if (sample.isEmpty())
+        QCOMPARE(findByName<QLabel>(u"用法一瞥"_s, inspector) != nullptr, !bundled.isEmpty());
+        QStringList lines, summaries;
+        for (const Reference::Example& example : bundled) {
+            lines.append(example.line);
+            summaries.append(example.summary);
+        }
+        QCOMPARE(visibleTexts(inspector, u"示例命令"_s), lines);
+        QCOMPARE(visibleTexts(inspector, u"示例说明"_s), summaries);
+        if (bundled.isEmpty())
             return;
         QVERIFY(findByName<QLabel>(u"示例仅供参考，不会自动执行。"_s, inspector));
-        findByName<QAbstractButton>(u"复制示例"_s, inspector)->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), sample);
+        const QList<QAbstractButton*> copies = visibleButtons(inspector, u"复制示例"_s);
+        QCOMPARE(copies.size(), lines.size());
+        for (qsizetype i = copies.size() - 1; i >= 0; --i) {
+            copies[i]->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), lines[i]);
+        }
+    }
+
+    // The user's own examples come first, the library's fill up to five; a line too long for the
+    // column wraps inside it and never widens the inspector.
+    void ownExamplesFirstAndWithinTheColumn() {
+        WindowFixture fixture;
+        fixture.showAndWait();
+        const QString longLine = u"grove-own-tool --input=/srv/data/"_s + u"very-long-folder-name/"_s.repeated(8) +
+                                 u" --output=report.txt"_s;
+        fixture.store().updateLibrary([&](LibraryState& library) {
+            library.examples.insert(u"grove-own-tool"_s, {{longLine, u"生成报告"_s}});
+            library.examples.insert(u"tar"_s, {{u"tar -czf notes.tar.gz notes/"_s, u"把笔记目录打包压缩"_s}});
+        });
+        InspectorView* inspector = inspectorOf(fixture, u"grove-own-tool"_s);
+        QVERIFY(inspector);
+        QCOMPARE(visibleTexts(inspector, u"示例命令"_s), QStringList{longLine});
+        QTRY_VERIFY(laidOut(inspector));
+        QCOMPARE(inspector->width(), 338);
+        TextBlock* line = nullptr;
+        for (auto* block : inspector->findChildren<TextBlock*>()) {
+            if (block->accessibleName() == u"示例命令"_s && block->isVisibleTo(inspector))
+                line = block;
+        }
+        QVERIFY(line);
+        QVERIFY(line->shownLineCount() > 1);
+        QCOMPARE(line->shownText(), longLine); // wrapped, not cut
+        QVERIFY(line->mapTo(inspector, QPoint(line->width(), 0)).x() <= 338 - InspectorMetrics::sideMargin);
+        visibleButtons(inspector, u"复制示例"_s).constFirst()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), longLine);
+
+        QVERIFY(inspectorOf(fixture, u"tar"_s));
+        const QStringList lines = visibleTexts(inspector, u"示例命令"_s);
+        QCOMPARE(lines.value(0), u"tar -czf notes.tar.gz notes/"_s);
+        QCOMPARE(lines.size(), std::min<qsizetype>(5, 1 + Reference::bundled().value(u"tar"_s).examples.size()));
+        saveScreenshot(inspector, u"inspector-examples"_s);
     }
 
     void manualAccessOnlyWithAPage_data() {

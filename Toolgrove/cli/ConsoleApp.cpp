@@ -82,6 +82,8 @@ int runSubcommand(Subcommand subcommand, const ConsoleRequest& request) {
     switch (subcommand) {
     case Subcommand::what:
         return ConsoleCommands::what(request);
+    case Subcommand::examples:
+        return ConsoleCommands::examples(request);
     case Subcommand::search:
         return ConsoleCommands::search(request);
     case Subcommand::list:

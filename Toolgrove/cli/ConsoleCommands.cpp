@@ -2,6 +2,7 @@
 
 #include "CatalogPersistence.h"
 #include "CatalogSearch.h"
+#include "CommandExamples.h"
 #include "DescriptionPackage.h"
 #include "Json.h"
 #include "cli/CatalogLookup.h"
@@ -9,6 +10,7 @@
 #include "cli/ConsoleError.h"
 #include "cli/ConsoleTable.h"
 #include "cli/DisplayWidth.h"
+#include "cli/ExampleText.h"
 #include "cli/ExitStatus.h"
 #include "cli/Terminal.h"
 #include "store/CatalogOrder.h"
@@ -231,6 +233,9 @@ void printDetails(const QList<CommandRecord>& found, const LibraryState& library
         table.addRow({u"  收藏"_s, library.favorites.contains(record.name) ? u"是"_s : u"否"_s});
         table.addRow({u"  手册"_s, record.manualPath.value_or(u"本机未找到此命令的手册。"_s)});
         text += table.render(width, colour);
+        if (const auto examples = CommandExamples::of(record.name, library); !examples.isEmpty())
+            text += (colour ? u"  \x1b[2m示例\x1b[0m\n"_s : u"  示例\n"_s) +
+                    ExampleText::render(examples, width, colour, 4);
     }
     Terminal::out(text);
 }
@@ -276,6 +281,54 @@ int what(const ConsoleRequest& request) {
         for (const QString& name : std::as_const(missing))
             message(u"没有找到 “%1”：它不在命令索引中（刚安装的命令，请先运行 toolgrove scan）。"_s.arg(
                 DisplayWidth::printable(name)));
+    }
+    return missing.isEmpty() ? ExitStatus::done : ExitStatus::nothing;
+}
+
+int examples(const ConsoleRequest& request) {
+    const LibraryState library = ConsoleData::readLibrary(request.root);
+    const int width = Terminal::outputWidth();
+    const bool colour = Terminal::colourFor(STDOUT_FILENO);
+    QJsonArray commands;
+    QStringList missing;
+    QString text;
+    for (const QString& name : request.arguments) {
+        const QList<CommandExamples::Shown> shown = CommandExamples::of(name, library);
+        if (shown.isEmpty()) {
+            missing.append(name);
+            continue;
+        }
+        // The purpose needs no catalog: the user's note, else the bundled library's.
+        std::optional<QString> purpose;
+        if (const QString note = library.notes.value(name); !note.trimmed().isEmpty())
+            purpose = note;
+        else if (const auto known = Reference::purpose(name))
+            purpose = known->summary;
+        if (request.json) {
+            QJsonArray list;
+            for (const CommandExamples::Shown& example : shown)
+                list.append(QJsonObject{{u"line"_s, example.example.line},
+                                        {u"summary"_s, example.example.summary},
+                                        {u"own"_s, example.own}});
+            commands.append(
+                QJsonObject{{u"name"_s, name}, {u"purpose"_s, optionalText(purpose)}, {u"examples"_s, list}});
+            continue;
+        }
+        if (!text.isEmpty())
+            text += u'\n';
+        const QString shownName = DisplayWidth::printable(name);
+        QStringList head =
+            DisplayWidth::wrapped(purpose ? shownName + u"  "_s + DisplayWidth::printable(*purpose) : shownName, width);
+        if (head.first().startsWith(shownName))
+            head.first() = bold(shownName, colour) + head.first().mid(shownName.size());
+        text += head.join(u'\n') + u'\n' + ExampleText::render(shown, width, colour, 2);
+    }
+    if (request.json) {
+        printJson(QJsonObject{{u"commands"_s, commands}, {u"missing"_s, Json::toArray(missing)}});
+    } else {
+        Terminal::out(text);
+        for (const QString& name : std::as_const(missing))
+            message(u"“%1” 还没有用法示例。"_s.arg(DisplayWidth::printable(name)));
     }
     return missing.isEmpty() ? ExitStatus::done : ExitStatus::nothing;
 }

@@ -9,6 +9,8 @@ namespace ConsoleCommands {
 
 // Purpose, category, source and description source of each name (`--long`: everything known).
 int what(const ConsoleRequest& request);
+// The examples of each name, each with its Chinese line; a name without any ends in status 1.
+int examples(const ConsoleRequest& request);
 // The window's search over the catalog, in the recommended order.
 int search(const ConsoleRequest& request);
 // The catalog under the same filters, without words.

@@ -14,7 +14,7 @@ namespace ConsoleSyntax {
 
 enum class Option { help, version, json, longForm, names, limit, category, source, favorites, group };
 
-enum class Subcommand { what, search, list, scan, exportPackage, importPackage, completion, help, words };
+enum class Subcommand { what, examples, search, list, scan, exportPackage, importPackage, completion, help, words };
 
 // What a positional argument or an option's value is: how it is checked and how it is completed.
 enum class Value {

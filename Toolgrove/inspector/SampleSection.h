@@ -2,11 +2,14 @@
 
 #include "inspector/InspectorSection.h"
 
-class IconButton;
-class TextBlock;
+#include "CommandExamples.h"
 
-// "用法一瞥": a sample command line for reading and copying (never run). The section hides itself
-// for a command without a sample.
+class IconButton;
+class QVBoxLayout;
+
+// "用法一瞥": up to five examples of the command, each a Chinese line saying what it does and the
+// command line with its own copy button. Examples are for reading and copying, never run. The
+// section hides itself for a command without examples.
 class SampleSection : public InspectorSection {
     Q_OBJECT
 
@@ -17,6 +20,10 @@ public:
     QList<QWidget*> focusChain() const override;
 
 private:
-    TextBlock* m_sample = nullptr;
-    IconButton* m_copy = nullptr;
+    void showExamples(const QList<CommandExamples::Shown>& examples);
+
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QList<IconButton*> m_copies;
+    QList<CommandExamples::Shown> m_shown;
 };
