@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace CatalogPersistence {
 
-namespace {
-
-// Characters of the random part of a temporary name ("catalog.json.Xy12Ab").
-constexpr char nameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr int randomLength = 6;
-
-// The reason for a failed file operation, always in Chinese: the system's own text may be English.
 QString reason(int error) {
     switch (error) {
     case EACCES:
@@ -75,12 +69,27 @@ QString reason(int error) {
         return u"网络文件已失效"_s;
     case EAGAIN:
         return u"资源暂时不可用"_s;
+    case EBADF:
+        return u"文件描述符无效或已关闭"_s;
+    case EPIPE:
+        return u"管道的读取端已关闭"_s;
     case 0:
         return u"未知错误"_s;
     default:
         return u"系统错误（代码 %1）"_s.arg(error);
     }
 }
+
+namespace {
+
+// Characters of the random part of a temporary name.
+constexpr char nameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int randomLength = 6;
+const QString temporaryPrefix = u".toolgrove-"_s;
+const QString temporarySuffix = u".tmp"_s;
+// Longer target names are left out of the temporary name, which must stay within the file system's
+// limit of 255 bytes.
+constexpr qsizetype maxNameInTemporary = 200;
 
 [[noreturn]] void fail(const QString& what, const QString& path, const QString& why) {
     throw CoreError(u"%1 “%2”：%3。"_s.arg(what, QDir::toNativeSeparators(path), why));
@@ -148,21 +157,22 @@ void syncFolder(const QByteArray& folder) {
         ::fsync(fd.get());
 }
 
-QByteArray randomSuffix() {
-    QByteArray suffix(randomLength + 1, '.');
-    for (int i = 1; i <= randomLength; ++i)
-        suffix[i] = nameCharacters[QRandomGenerator::global()->bounded(int(sizeof nameCharacters - 1))];
-    return suffix;
+QString randomPart() {
+    QString random(randomLength, u' ');
+    for (int i = 0; i < randomLength; ++i)
+        random[i] = QLatin1Char(nameCharacters[QRandomGenerator::global()->bounded(int(sizeof nameCharacters - 1))]);
+    return random;
 }
 
-bool isLeftoverOf(QByteArrayView entry, QByteArrayView name) {
-    if (entry.size() != name.size() + 1 + randomLength || !entry.startsWith(name) || entry[name.size()] != '.')
+bool isLeftoverOf(const QString& entry, const QString& name) {
+    const QString head = temporaryPrefix + name + u'-';
+    if (entry.size() != head.size() + randomLength + temporarySuffix.size() || !entry.startsWith(head) ||
+        !entry.endsWith(temporarySuffix))
         return false;
-    for (const char c : entry.sliced(name.size() + 1)) {
-        if (!std::strchr(nameCharacters, c) || c == 0)
-            return false;
-    }
-    return true;
+    const QStringView random = QStringView(entry).sliced(head.size(), randomLength);
+    return std::all_of(random.begin(), random.end(), [](QChar c) {
+        return c.unicode() < 128 && c != u'\0' && std::strchr(nameCharacters, char(c.unicode()));
+    });
 }
 
 // Opens a regular file for reading. Refuses folders, pipes and devices by their status before
@@ -198,6 +208,12 @@ QByteArray readOpen(const QString& path, int fd, qint64 sizeHint, qint64 maxByte
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A pipe that another program set to not wait: wait here for the next bytes.
+                pollfd ready{fd, POLLIN, 0};
+                ::poll(&ready, 1, -1);
+                continue;
+            }
             fail(cannotRead, path, errno);
         }
         if (got == 0)
@@ -210,15 +226,28 @@ QByteArray readOpen(const QString& path, int fd, qint64 sizeHint, qint64 maxByte
 
 } // namespace
 
+void makeFolders(const QString& folder, Privacy privacy) {
+    makeFolders(folder, privacy == Privacy::personal ? 0700 : 0777);
+}
+
 void refuseLargerThan(const QString& path, qint64 size, qint64 limit) {
     if (limit >= 0 && size > limit)
         fail(cannotWrite, path, u"内容超过 %1 MB"_s.arg(limit / 1'000'000));
 }
 
-void writeAtomically(const QString& path, const QByteArray& bytes, Privacy privacy) {
+void writeAtomically(const QString& path, const QByteArray& bytes, Privacy privacy, Folder folderPolicy) {
     const bool personal = privacy == Privacy::personal;
     const QString folder = QFileInfo(path).absolutePath();
-    makeFolders(folder, personal ? 0700 : 0777);
+    if (folderPolicy == Folder::create) {
+        makeFolders(folder, personal ? 0700 : 0777);
+    } else {
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+            fail(cannotWrite, path,
+                 errno == ENOENT ? u"文件夹 “%1” 不存在"_s.arg(QDir::toNativeSeparators(folder)) : reason(errno));
+        if (!S_ISDIR(status.st_mode))
+            fail(cannotWrite, path, ENOTDIR);
+    }
 
     QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     struct stat existing {};
@@ -233,13 +262,20 @@ void writeAtomically(const QString& path, const QByteArray& bytes, Privacy priva
             exists = false; // a dangling link is replaced by the file
         }
     }
-    if (exists && S_ISDIR(existing.st_mode))
-        fail(cannotWrite, path, EISDIR);
+    // Only a regular file is replaced: a pipe, a device or a socket would become a file.
+    if (exists) {
+        if (const QString why = notAFile(existing.st_mode); !why.isEmpty())
+            fail(cannotWrite, path, why);
+    }
 
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray targetFolder = slash > 0 ? target.first(slash) : QByteArray("/");
+    const QString targetName = QFile::decodeName(target.sliced(slash + 1));
+    const QString embeddedName = QFile::encodeName(targetName).size() <= maxNameInTemporary ? targetName : QString();
     QByteArray temporary;
     FileDescriptor fd;
     for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-        temporary = target + randomSuffix();
+        temporary = targetFolder + '/' + QFile::encodeName(temporaryName(embeddedName, randomPart()));
         fd.reset(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         personal ? 0600 : 0666));
         if (fd.get() < 0 && errno != EEXIST)
@@ -269,8 +305,15 @@ void writeAtomically(const QString& path, const QByteArray& bytes, Privacy priva
         abandon(closeError);
     if (::rename(temporary.constData(), target.constData()) != 0)
         abandon(errno);
-    const qsizetype slash = target.lastIndexOf('/');
-    syncFolder(slash > 0 ? target.first(slash) : QByteArray("/"));
+    syncFolder(targetFolder);
+}
+
+QByteArray readStream(int fd, const QString& name, qint64 maxBytes) {
+    return readOpen(name, fd, 64 * 1024, maxBytes);
+}
+
+QString temporaryName(const QString& fileName, const QString& random) {
+    return temporaryPrefix + fileName + u'-' + random + temporarySuffix;
 }
 
 QByteArray readAll(const QString& path, qint64 maxBytes) {
@@ -292,23 +335,26 @@ QByteArray readWhole(const QString& path, qint64 limit) {
     return bytes;
 }
 
-void removeLeftovers(const QString& folder, const QStringList& names) {
-    const QByteArray native = QFile::encodeName(folder);
-    const DirectoryHandle dir(native);
+QStringList findLeftovers(const QString& folder, const QStringList& names) {
+    QStringList found;
+    const DirectoryHandle dir(QFile::encodeName(folder));
     if (!dir.get())
-        return;
-    QList<QByteArray> encodedNames;
-    for (const QString& name : names)
-        encodedNames.append(QFile::encodeName(name));
+        return found;
     while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArrayView entryName(entry->d_name);
-        const bool leftover = std::any_of(encodedNames.cbegin(), encodedNames.cend(),
-                                          [&](const QByteArray& name) { return isLeftoverOf(entryName, name); });
+        const QString entryName = QFile::decodeName(entry->d_name);
+        const bool leftover = std::any_of(names.cbegin(), names.cend(),
+                                          [&](const QString& name) { return isLeftoverOf(entryName, name); });
         struct stat status {};
         if (leftover && ::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(status.st_mode))
-            ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+            found.append(entryName);
     }
+    return found;
+}
+
+void removeLeftovers(const QString& folder, const QStringList& names) {
+    for (const QString& name : findLeftovers(folder, names))
+        ::unlink(QFile::encodeName(QDir(folder).filePath(name)).constData());
 }
 
 } // namespace CatalogPersistence

@@ -16,6 +16,10 @@ struct ScanLimits {
 // keeps the executable regular files, adds the shell's builtins and describes every name.
 namespace CommandScanner {
 
+// The limits of the scans that the window and the terminal commands run: 50,000 directory entries
+// and 20 seconds.
+inline constexpr ScanLimits standardLimits{50'000, 20.0};
+
 // Called on the scanning thread after each directory it opened: (1-based position, total).
 using Progress = std::function<void(qsizetype position, qsizetype total)>;
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+#include <new>
 #include <stdexcept>
 
 // A failure the core reports to its caller. what() is the user-facing description in Simplified
@@ -11,4 +13,14 @@ public:
     explicit CoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
     QString message() const { return QString::fromUtf8(what()); }
+
+    // The user-facing text of any failure: the core's own errors carry Chinese; anything else from a
+    // library is English and is not shown as it stands.
+    static QString describe(const std::exception& failure) {
+        if (dynamic_cast<const CoreError*>(&failure))
+            return QString::fromUtf8(failure.what());
+        if (dynamic_cast<const std::bad_alloc*>(&failure))
+            return QStringLiteral("内存不足。");
+        return QStringLiteral("未知错误。");
+    }
 };

@@ -43,15 +43,20 @@ template <> DescriptionPackage fromJson<DescriptionPackage>(const QJsonObject& o
     package.version = Json::requireInteger(object, u"version"_s);
     const QJsonObject commands = Json::requireObject(object, u"commands"_s);
     for (auto it = commands.begin(); it != commands.end(); ++it) {
-        const QJsonObject entryObject = Json::asObject(it.value(), u"commands"_s);
-        DescriptionEntry entry;
-        if (!Json::isAbsent(entryObject, u"summary"_s))
-            entry.summary = Json::requireString(entryObject, u"summary"_s);
-        if (!Json::isAbsent(entryObject, u"category"_s))
-            entry.category = categoryFromJson(entryObject.value(u"category"_s), u"category"_s);
-        if (!Json::isAbsent(entryObject, u"examples"_s))
-            entry.examples = Reference::examplesFromJson(entryObject.value(u"examples"_s), u"examples"_s);
-        package.commands.insert(it.key(), entry);
+        // A wrong value names the command it belongs to: a package holds thousands of entries.
+        try {
+            const QJsonObject entryObject = Json::asObject(it.value(), u"commands"_s);
+            DescriptionEntry entry;
+            if (!Json::isAbsent(entryObject, u"summary"_s))
+                entry.summary = Json::requireString(entryObject, u"summary"_s);
+            if (!Json::isAbsent(entryObject, u"category"_s))
+                entry.category = categoryFromJson(entryObject.value(u"category"_s), u"category"_s);
+            if (!Json::isAbsent(entryObject, u"examples"_s))
+                entry.examples = Reference::examplesFromJson(entryObject.value(u"examples"_s), u"examples"_s);
+            package.commands.insert(it.key(), entry);
+        } catch (const CoreError& error) {
+            throw CoreError(u"命令 “%1” 的条目有误：%2"_s.arg(it.key(), error.message()));
+        }
     }
     return package;
 }

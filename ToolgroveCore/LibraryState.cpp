@@ -76,6 +76,15 @@ CommandGroup groupFromJson(const QJsonValue& value) {
     return CommandGroup{id, Json::requireString(object, u"name"_s), QSet<QString>(members.begin(), members.end())};
 }
 
+// Reads one command's value; a wrong one names the command as well as the key.
+template <typename Read> auto namingCommand(const QString& command, const Read& read) {
+    try {
+        return read();
+    } catch (const CoreError& error) {
+        throw CoreError(u"命令 “%1” 的条目有误：%2"_s.arg(command, error.message()));
+    }
+}
+
 } // namespace
 
 QJsonObject toJson(const LibraryState& library) {
@@ -118,19 +127,23 @@ template <> LibraryState fromJson<LibraryState>(const QJsonObject& object) {
     if (!Json::isAbsent(object, u"notes"_s)) {
         const QJsonObject notes = Json::requireObject(object, u"notes"_s);
         for (auto it = notes.begin(); it != notes.end(); ++it)
-            library.notes.insert(it.key(), Json::asString(it.value(), u"notes"_s));
+            library.notes.insert(it.key(),
+                                 namingCommand(it.key(), [&] { return Json::asString(it.value(), u"notes"_s); }));
     }
     if (!Json::isAbsent(object, u"categories"_s)) {
         const QJsonObject categories = Json::requireObject(object, u"categories"_s);
         for (auto it = categories.begin(); it != categories.end(); ++it)
-            library.categories.insert(it.key(), categoryFromJson(it.value(), u"categories"_s));
+            library.categories.insert(
+                it.key(), namingCommand(it.key(), [&] { return categoryFromJson(it.value(), u"categories"_s); }));
     }
     if (!Json::isAbsent(object, u"additionalDirectories"_s))
         library.additionalDirectories = Json::requireStringList(object, u"additionalDirectories"_s);
     if (!Json::isAbsent(object, u"examples"_s)) {
         const QJsonObject examples = Json::requireObject(object, u"examples"_s);
         for (auto it = examples.begin(); it != examples.end(); ++it)
-            library.examples.insert(it.key(), Reference::examplesFromJson(it.value(), u"examples"_s));
+            library.examples.insert(it.key(), namingCommand(it.key(), [&] {
+                                        return Reference::examplesFromJson(it.value(), u"examples"_s);
+                                    }));
     }
     return library;
 }

@@ -1,13 +1,14 @@
 // The console subcommands, run as the real program over a data folder that each test makes.
-#include "TestFiles.h"
 #include "CatalogPersistence.h"
 #include "Json.h"
 #include "LibraryState.h"
 #include "Reference.h"
 #include "ScanResult.h"
+#include "TestFiles.h"
 #include "cli/CatalogLookup.h"
 #include "cli/ConsoleSyntax.h"
 #include "cli/DisplayWidth.h"
+#include "store/GroveStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__APPLE__)
@@ -133,6 +138,23 @@ QString squeezed(QString text) {
     return text.remove(QRegularExpression(u"\\s"_s));
 }
 
+// A package with `count` notes for names that begin with `prefix`.
+QByteArray notesPackage(const QString& prefix, int count) {
+    QJsonObject commands;
+    for (int i = 0; i < count; ++i)
+        commands.insert(prefix + QString::number(i), QJsonObject{{u"summary"_s, u"说明 %1%2"_s.arg(prefix).arg(i)}});
+    return QJsonDocument(QJsonObject{{u"version"_s, 1}, {u"commands"_s, commands}}).toJson(QJsonDocument::Compact);
+}
+
+bool isPipe(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+void makePipe(const QString& path) {
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+}
+
 QString withoutEscapes(QString text) {
     static const QRegularExpression sgr(u"\x1b\\[[0-9;]*[A-Za-z]"_s);
     return text.remove(sgr);
@@ -207,8 +229,8 @@ private:
     QString libraryFile() const { return dataFolder() + u"/library.json"_s; }
     QString catalogFile() const { return dataFolder() + u"/catalog.json"_s; }
 
-    Result run(const QStringList& arguments, const Environment& extra = {}, const QByteArray& input = {}) const {
-        QProcess process;
+    // The program with this test's data folder, started but not waited for.
+    void start(QProcess& process, const QStringList& arguments, const Environment& extra = {}) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_DATA_HOME"_s, m_home.path());
         for (const QString& name : {u"COLUMNS"_s, u"NO_COLOR"_s})
@@ -217,13 +239,22 @@ private:
             environment.insert(it.key(), it.value());
         process.setProcessEnvironment(environment);
         process.start(binary, arguments);
+    }
+
+    static Result finished(QProcess& process) {
+        process.waitForFinished(60'000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    Result run(const QStringList& arguments, const Environment& extra = {}, const QByteArray& input = {}) const {
+        QProcess process;
+        start(process, arguments, extra);
         if (!process.waitForStarted())
             return {};
         process.write(input);
         process.closeWriteChannel();
-        process.waitForFinished(60'000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return finished(process);
     }
 
     void writeFixture() const {
@@ -234,7 +265,14 @@ private:
 private slots:
     void init() {
         QVERIFY(m_home.isValid());
-        QDir(dataFolder()).removeRecursively();
+        // Each test starts from an empty home with the fixture data folder.
+        for (const QFileInfo& entry :
+             QDir(m_home.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
         writeFixture();
     }
 
@@ -545,7 +583,8 @@ private slots:
         const Result result = run(arguments);
         QCOMPARE(result.status, 2);
         QCOMPARE(result.out, QString());
-        QVERIFY2(result.err.contains(u"分组数据读取失败，原文件已保留："_s), qPrintable(result.err));
+        QVERIFY2(result.err.contains(u"分组数据读取失败，原文件已保留：文件 “%1” 的内容无效："_s.arg(libraryFile())),
+                 qPrintable(result.err));
         QCOMPARE(fileBytes(libraryFile()), damaged);
         QCOMPARE(fileBytes(catalogFile()), catalog);
         QCOMPARE(entries(m_home.path()) + entries(dataFolder()), before);
@@ -565,6 +604,9 @@ private slots:
             << QByteArray("{\"version\":1,\"commands\":{\"/bin/ls\":{\"summary\":\"x\"},\"ls\":{\"summary\":\"y\"}}}") << 2
             << u"导入失败，原说明保留：说明库包含无效命令名或超过 2,000 字的说明。"_s;
         QTest::newRow("not JSON") << QByteArray("version: 1") << 2 << u"导入失败，原说明保留："_s;
+        QTest::newRow("a summary that is not text")
+            << QByteArray("{\"version\":1,\"commands\":{\"ls\":{},\"git\":{\"summary\":5}}}") << 2
+            << u"导入失败，原说明保留：命令 “git” 的条目有误：键 “summary” 的值类型不正确。"_s;
         QTest::newRow("one byte over 5 MB") << QByteArray(5'000'001, ' ') << 2
                                             << u"导入失败，原说明保留：说明库不能超过 5 MB。"_s;
     }
@@ -617,6 +659,242 @@ private slots:
         expected.categories = fixtureLibrary().categories;
         expected.examples = fixtureLibrary().examples;
         QCOMPARE(CatalogPersistence::load<LibraryState>(libraryFile()), expected);
+    }
+
+    // Several imports at the same moment, each a separate program: every note arrives, and what the
+    // library held before stays.
+    void concurrentImportsLoseNothing_data() {
+        QTest::addColumn<bool>("existingLibrary");
+        QTest::newRow("no library yet") << false;
+        QTest::newRow("an existing library") << true;
+    }
+    void concurrentImportsLoseNothing() {
+        QFETCH(bool, existingLibrary);
+        if (!existingLibrary)
+            QVERIFY(QFile::remove(libraryFile()));
+        const LibraryState before = existingLibrary ? fixtureLibrary() : LibraryState();
+        constexpr int importers = 4;
+        constexpr int notesEach = 1000;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < importers; ++i) {
+            const QString package = m_home.filePath(u"package%1.json"_s.arg(i));
+            CatalogPersistence::writeAtomically(package, notesPackage(u"p%1-"_s.arg(i), notesEach));
+            start(*processes.emplace_back(std::make_unique<QProcess>()), {u"import"_s, package});
+        }
+        for (const auto& process : processes) {
+            const Result result = finished(*process);
+            QVERIFY2(result.status == 0, qPrintable(result.err));
+        }
+        const LibraryState after = CatalogPersistence::load<LibraryState>(libraryFile());
+        QCOMPARE(after.notes.size(), before.notes.size() + importers * notesEach);
+        QCOMPARE(after.favorites, before.favorites);
+        QCOMPARE(after.groups, before.groups);
+    }
+
+    // The window saves each of its changes while terminal imports run: neither loses the other's.
+    void windowAndImportsLoseNothing() {
+        GroveStore::Environment environment;
+        environment.defaultDirectories = [] { return QStringList(); };
+        environment.scan = [](const auto&...) { return fixtureCatalog(); };
+        auto store = std::make_unique<GroveStore>(nullptr, dataFolder(), environment);
+
+        constexpr int importers = 3;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < importers; ++i) {
+            const QString package = m_home.filePath(u"package%1.json"_s.arg(i));
+            CatalogPersistence::writeAtomically(package, notesPackage(u"p%1-"_s.arg(i), 1000));
+            start(*processes.emplace_back(std::make_unique<QProcess>()), {u"import"_s, package});
+        }
+        const auto running = [&] {
+            return std::any_of(processes.cbegin(), processes.cend(),
+                               [](const auto& process) { return process->state() != QProcess::NotRunning; });
+        };
+        QSet<QString> favorites = fixtureLibrary().favorites;
+        for (int i = 0; i < 2'000 && (i < 20 || running()); ++i) {
+            store->toggleFavorite(u"favorite%1"_s.arg(i));
+            favorites.insert(u"favorite%1"_s.arg(i));
+            QCoreApplication::processEvents();
+        }
+        for (const auto& process : processes)
+            QCOMPARE(finished(*process).status, 0);
+        QVERIFY(!store->error());
+
+        const LibraryState saved = CatalogPersistence::load<LibraryState>(libraryFile());
+        QCOMPARE(saved.notes.size(), fixtureLibrary().notes.size() + importers * 1000);
+        QCOMPARE(saved.favorites, favorites);
+        QTRY_COMPARE(store->library(), saved); // the window shows what the imports added
+        store.reset();
+    }
+
+    // A package that comes through a pipe is read to its end, however it is cut.
+    void importReadsAllOfAPipe_data() {
+        QTest::addColumn<int>("notes");
+        QTest::addColumn<bool>("pause");
+        QTest::newRow("the rest comes after a pause") << 50 << true;
+        QTest::newRow("more than a pipe holds at once") << 20'000 << false;
+    }
+    void importReadsAllOfAPipe() {
+        QFETCH(int, notes);
+        QFETCH(bool, pause);
+        QVERIFY(QFile::remove(libraryFile()));
+        const QByteArray package = notesPackage(u"n"_s, notes);
+        QProcess process;
+        start(process, {u"import"_s, u"-"_s});
+        QVERIFY(process.waitForStarted());
+        if (pause) {
+            process.write(package.first(100));
+            QVERIFY(process.waitForBytesWritten());
+            QThread::msleep(500);
+            process.write(package.sliced(100));
+        } else {
+            process.write(package);
+        }
+        process.closeWriteChannel();
+        const Result result = finished(process);
+        QVERIFY2(result.status == 0, qPrintable(result.err));
+        QCOMPARE(CatalogPersistence::load<LibraryState>(libraryFile()).notes.size(), notes);
+    }
+
+    // Output that cannot be written is a failure, said in Chinese, never a success.
+    void failedWritesAreReported_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("closed"); // standard output closed, else the full device
+        QTest::newRow("export to a full device") << QStringList{u"export"_s, u"-"_s} << false;
+        QTest::newRow("list to a full device") << QStringList{u"list"_s} << false;
+        QTest::newRow("what --json to a full device") << QStringList{u"what"_s, u"--json"_s, u"git"_s} << false;
+        QTest::newRow("help to a full device") << QStringList{u"--help"_s} << false;
+        QTest::newRow("list, output closed") << QStringList{u"list"_s, u"--names"_s} << true;
+        QTest::newRow("export, output closed") << QStringList{u"export"_s, u"-"_s} << true;
+    }
+    void failedWritesAreReported() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, closed);
+        QProcess process;
+        if (closed)
+            process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        else
+            process.setStandardOutputFile(u"/dev/full"_s);
+        start(process, arguments);
+        const Result result = finished(process);
+        QCOMPARE(result.status, 2);
+        QVERIFY2(result.err.contains(closed ? u"无法写入标准输出：标准输出已关闭。"_s
+                                            : u"无法写入标准输出：磁盘空间不足。"_s),
+                 qPrintable(result.err));
+        QCOMPARE(entries(dataFolder()), (QStringList{u"catalog.json"_s, u"library.json"_s}));
+    }
+
+    // What export is given to write to: only a regular file is replaced, only in a folder that
+    // exists; leaving notes out is said and ends with status 1.
+    void exportDestinations_data() {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a pipe") << u"pipe"_s << 2 << u"不是普通文件（例如管道、套接字或设备）"_s;
+        QTest::newRow("a link to a pipe") << u"link"_s << 2 << u"不是普通文件（例如管道、套接字或设备）"_s;
+        QTest::newRow("a folder") << u"folder"_s << 2 << u"这是一个文件夹，不是文件"_s;
+        QTest::newRow("missing folders") << u"a/b/out.json"_s << 2 << u"文件夹 “%1” 不存在"_s;
+        QTest::newRow("a note left out") << u"out.json"_s << 1
+                                         << u"说明库已导出，但部分说明未导出：1 条说明超过 2,000 字，未导出。"_s;
+    }
+    void exportDestinations() {
+        QFETCH(QString, destination);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString path = m_home.filePath(destination);
+        if (destination == u"pipe"_s) {
+            makePipe(path);
+        } else if (destination == u"link"_s) {
+            makePipe(m_home.filePath(u"pipe"_s));
+            QVERIFY(QFile::link(m_home.filePath(u"pipe"_s), path));
+        } else if (destination == u"folder"_s) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (status == 1) {
+            LibraryState library = fixtureLibrary();
+            library.notes.insert(u"ls"_s, u"长"_s.repeated(2'001));
+            CatalogPersistence::save(library, libraryFile());
+        }
+
+        const Result result = run({u"export"_s, path});
+        QCOMPARE(result.status, status);
+        const QString expected = message.contains(u"%1"_s) ? message.arg(QFileInfo(path).absolutePath()) : message;
+        QVERIFY2(result.err.contains(expected), qPrintable(result.err));
+        if (destination == u"pipe"_s || destination == u"link"_s)
+            QVERIFY(isPipe(path));
+        QVERIFY(!QFile::exists(m_home.filePath(u"a"_s)));
+        if (status == 1) {
+            LibraryState imported;
+            imported.importDescriptions(fileBytes(path));
+            QCOMPARE(imported.notes, fixtureLibrary().notes);
+        }
+    }
+
+    // A catalog file that cannot be used is said to be damaged and rebuilt, and is kept aside as a
+    // damaged library is; what is not a regular file is neither read nor replaced.
+    void damagedCatalogIsRebuilt_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << u"json"_s << u"的内容无效：数据不是有效的 JSON"_s;
+        QTest::newRow("over the size limit") << u"size"_s << u"：文件超过 100 MB。"_s;
+        QTest::newRow("a link to a pipe") << u"pipe"_s << u"：不是普通文件（例如管道、套接字或设备）。"_s;
+    }
+    void damagedCatalogIsRebuilt() {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        QVERIFY(QFile::remove(catalogFile()));
+        const QByteArray notJson = R"({"commands": [)";
+        if (damage == u"json"_s) {
+            CatalogPersistence::writeAtomically(catalogFile(), notJson);
+        } else if (damage == u"size"_s) {
+            QFile file(catalogFile());
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(100'000'001)); // sparse: nothing is written
+        } else {
+            makePipe(m_home.filePath(u"pipe"_s));
+            QVERIFY(QFile::link(m_home.filePath(u"pipe"_s), catalogFile()));
+        }
+
+        const Result result = run({u"list"_s, u"--names"_s});
+        QCOMPARE(result.status, 0);
+        QVERIFY(!result.out.isEmpty());
+        QVERIFY2(
+            result.err.contains(u"命令索引已损坏，正在重新扫描，原文件将另存保留：%1"_s.arg(
+                damage == u"json"_s ? u"文件 “%1”"_s.arg(catalogFile()) : u"无法读取文件 “%1”"_s.arg(catalogFile()))),
+            qPrintable(result.err));
+        QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+        if (damage == u"pipe"_s) {
+            QVERIFY(result.err.contains(u"扫描完成，但缓存保存失败：无法写入文件"_s));
+            QVERIFY(isPipe(catalogFile()));
+            QVERIFY(!QFile::exists(dataFolder() + u"/catalog.damaged.json"_s));
+            return;
+        }
+        QVERIFY(!CatalogPersistence::load<ScanResult>(catalogFile()).commands.isEmpty());
+        const QFileInfo kept(dataFolder() + u"/catalog.damaged.json"_s);
+        QCOMPARE(kept.size(), damage == u"json"_s ? notJson.size() : 100'000'001);
+    }
+
+    // Interrupted saves leave temporary files with names of the program's own; those, and only
+    // those, are removed when a command starts.
+    void onlyOwnTemporaryFilesAreRemoved() {
+        const QStringList own{CatalogPersistence::temporaryName(u"library.json"_s, u"Ab12Cd"_s),
+                              CatalogPersistence::temporaryName(u"catalog.json"_s, u"zz99ZZ"_s)};
+        const QStringList usersOwn{u"library.json.backup"_s, u"library.json.Qx7mZp"_s, u"catalog.json.Ab12Cd"_s};
+        for (const QString& name : own + usersOwn)
+            CatalogPersistence::writeAtomically(dataFolder() + u'/' + name, "{}");
+        QCOMPARE(run({u"what"_s, u"ls"_s}).status, 0);
+        QStringList expected = usersOwn + QStringList{u".toolgrove.lock"_s, u"catalog.json"_s, u"library.json"_s};
+        expected.sort();
+        QCOMPARE(entries(dataFolder()), expected);
+    }
+
+    // A merge that cannot be saved says that the user's data was not saved, and where.
+    void importThatCannotBeSavedSaysSo() {
+        QDir(dataFolder()).removeRecursively();
+        CatalogPersistence::writeAtomically(dataFolder(), "a file where the data folder belongs");
+        const QString package = m_home.filePath(u"package.json"_s);
+        CatalogPersistence::writeAtomically(package, notesPackage(u"n"_s, 3));
+        const Result result = run({u"import"_s, package});
+        QCOMPARE(result.status, 2);
+        QCOMPARE(result.err,
+                 u"toolgrove：个人数据保存失败：无法创建文件夹 “%1”：路径中有一项不是文件夹。\n"_s.arg(dataFolder()));
     }
 
     // Columns line up by terminal cells, with Chinese characters two cells wide.

@@ -123,8 +123,8 @@ private slots:
         for (const QString& name : std::as_const(leftovers)) {
             const QString path = temp.filePath(name);
             QString problem;
-            whole += (name.startsWith(u"library.json"_s) ? generationIn<LibraryState>(path, problem)
-                                                         : generationIn<ScanResult>(path, problem))
+            whole += (name.contains(u"library.json"_s) ? generationIn<LibraryState>(path, problem)
+                                                       : generationIn<ScanResult>(path, problem))
                          ? 1
                          : 0;
         }

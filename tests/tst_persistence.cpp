@@ -1,5 +1,8 @@
+#include "CatalogFile.h"
 #include "CatalogPersistence.h"
 #include "CoreError.h"
+#include "DataFolderLock.h"
+#include "LibraryFile.h"
 #include "LibraryState.h"
 #include "ScanResult.h"
 #include "TestFiles.h"
@@ -12,6 +15,8 @@
 
 #include <QDir>
 #include <QJsonParseError>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <chrono>
@@ -209,20 +214,162 @@ private slots:
         QCOMPARE(modeOf(path), 0600);
     }
 
+    // Only the program's own temporary names count as leftovers: a user's backup beside the data files
+    // is not one, whatever it is called.
     void leftoversOfInterruptedSavesAreRemoved() {
         QTemporaryDir dir;
-        const QStringList leftovers{u"catalog.json.Ab12Cd"_s, u"library.json.zzzzzz"_s};
-        const QStringList kept{u"catalog.json"_s,        u"library.json"_s,         u"catalog.json.bak"_s,
-                               u"catalog.json.Ab12Cd7"_s, u"other.json.Ab12Cd"_s,    u"library.json.Ab-2Cd"_s,
-                               u"library.damaged.json"_s};
+        const auto temporary = [](const QString& name, const QString& random) {
+            return CatalogPersistence::temporaryName(name, random);
+        };
+        const QStringList leftovers{temporary(u"catalog.json"_s, u"Ab12Cd"_s),
+                                    temporary(u"library.json"_s, u"zzzzzz"_s)};
+        const QStringList kept{u"catalog.json"_s,
+                               u"library.json"_s,
+                               u"catalog.json.bak"_s,
+                               u"catalog.json.Ab12Cd"_s,
+                               u"library.json.backup"_s,
+                               u"library.damaged.json"_s,
+                               temporary(u"catalog.json"_s, u"Ab12Cd7"_s),
+                               temporary(u"other.json"_s, u"Ab12Cd"_s),
+                               temporary(u"library.json"_s, u"Ab-2Cd"_s)};
         for (const QString& name : leftovers + kept)
             writeBytes(dir.filePath(name), "{}");
-        QVERIFY(QDir(dir.path()).mkdir(u"catalog.json.FOLDER"_s));
+        QVERIFY(QDir(dir.path()).mkdir(temporary(u"catalog.json"_s, u"FOLDER"_s)));
 
         CatalogPersistence::removeLeftovers(dir.path(), {u"catalog.json"_s, u"library.json"_s});
-        QStringList expected = kept + QStringList{u"catalog.json.FOLDER"_s};
+        QStringList expected = kept + QStringList{temporary(u"catalog.json"_s, u"FOLDER"_s)};
         expected.sort();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), expected);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 expected);
+    }
+
+    // A save replaces a regular file only: what exists and is something else, also behind a link, is
+    // refused and stays as it was.
+    void savesRefuseWhatIsNotARegularFile_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a pipe") << u"pipe"_s << u"不是普通文件（例如管道、套接字或设备）"_s;
+        QTest::newRow("a link to a pipe") << u"link to pipe"_s << u"不是普通文件（例如管道、套接字或设备）"_s;
+        QTest::newRow("a link to a folder") << u"link to folder"_s << u"这是一个文件夹，不是文件"_s;
+    }
+    void savesRefuseWhatIsNotARegularFile() {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"catalog.json"_s);
+        const QString pipe = dir.filePath(u"pipe"_s);
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
+        if (target == u"pipe"_s)
+            QVERIFY(QFile::rename(pipe, path));
+        else
+            QVERIFY(QFile::link(target == u"link to pipe"_s ? pipe : dir.filePath(u"folder"_s), path));
+        const QFileInfo before(path);
+
+        QCOMPARE(failureOf([&] { CatalogFile(dir.path()).save(sampleScan()); }),
+                 u"无法写入文件 “%1”：%2。"_s.arg(path, reason));
+        QCOMPARE(QFileInfo(path).isSymLink(), before.isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), before.symLinkTarget());
+        QVERIFY(!QFileInfo(QFileInfo(path).canonicalFilePath()).isFile());
+        QCOMPARE(QDir(dir.path()).entryList({u".toolgrove-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList()); // no temporary file either
+    }
+
+    // A destination the user names must be in a folder that exists: none is created for it.
+    void destinationFolderMustExist() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"a/b/out.json"_s);
+        QCOMPARE(failureOf([&] {
+                     CatalogPersistence::writeAtomically(path, "{}", CatalogPersistence::Privacy::shared,
+                                                         CatalogPersistence::Folder::mustExist);
+                 }),
+                 u"无法写入文件 “%1”：文件夹 “%2” 不存在。"_s.arg(path, dir.filePath(u"a/b"_s)));
+        QVERIFY(!QFile::exists(dir.filePath(u"a"_s)));
+    }
+
+    // Both data files are refused before reading when they are larger than their limit.
+    void dataFilesHaveSizeLimits_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("library.json") << u"library.json"_s << qint64(20'000'000);
+        QTest::newRow("catalog.json") << u"catalog.json"_s << qint64(100'000'000);
+    }
+    void dataFilesHaveSizeLimits() {
+        QFETCH(QString, name);
+        QFETCH(qint64, limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(limit + 1)); // sparse: nothing is written
+        file.close();
+        const QString failure = name == u"library.json"_s ? failureOf([&] { LibraryFile(dir.path()).load(); })
+                                                          : failureOf([&] { CatalogFile(dir.path()).load(); });
+        QCOMPARE(failure, u"无法读取文件 “%1”：文件超过 %2 MB。"_s.arg(path).arg(limit / 1'000'000));
+    }
+
+    // Decoding failures of the data files name the file, and a wrong value names its command.
+    void dataFileFailuresNameTheFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"library.json"_s);
+        writeBytes(path, R"({"notes":{"git":"版本管理","jq":7}})");
+        QCOMPARE(failureOf([&] { LibraryFile(dir.path()).load(); }),
+                 u"文件 “%1” 的内容无效：命令 “jq” 的条目有误：键 “notes” 的值类型不正确。"_s.arg(path));
+        QVERIFY(!LibraryFile(dir.filePath(u"missing"_s)).load());
+    }
+
+    // The locked read-modify-write: a file that cannot be read stops a caller that has no copy of its
+    // own, and is kept aside for one that has.
+    void libraryUpdate() {
+        QTemporaryDir dir;
+        const LibraryFile file(dir.path());
+        const auto addFavorite = [](const QString& name) {
+            return [name](LibraryState& library) { library.favorites.insert(name); };
+        };
+        LibraryFile::Snapshot saved = file.update(addFavorite(u"git"_s));
+        QCOMPARE(saved.library.favorites, QSet<QString>{u"git"_s});
+        QCOMPARE(saved.stamp, file.stamp());
+
+        // Another program's save is taken in; the caller's copy is used while the file is its own.
+        file.update(addFavorite(u"jq"_s));
+        saved = file.update(addFavorite(u"rg"_s), saved);
+        QCOMPARE(saved.library.favorites, (QSet<QString>{u"git"_s, u"jq"_s, u"rg"_s}));
+
+        const QByteArray damaged = "{ favorites";
+        writeBytes(file.path(), damaged);
+        QVERIFY(!failureOf([&] { file.update(addFavorite(u"ls"_s)); }).isEmpty());
+        QCOMPARE(fileBytes(file.path()), damaged);
+        saved = file.update(addFavorite(u"ls"_s), saved);
+        QCOMPARE(saved.library.favorites, (QSet<QString>{u"git"_s, u"jq"_s, u"rg"_s, u"ls"_s}));
+        QCOMPARE(fileBytes(dir.filePath(u"library.damaged.json"_s)), damaged);
+        QCOMPARE(file.load(), saved.library);
+    }
+
+    // The data folder's lock: a second taker waits and then gives up with a message that names the
+    // lock file; a holder that ends, however it ends, leaves no lock behind.
+    void dataFolderLock() {
+        QTemporaryDir dir;
+        const QString lockFile = dir.filePath(DataFolderLock::fileName);
+        {
+            const DataFolderLock held(dir.path());
+            QVERIFY(!DataFolderLock::tryTake(dir.path()));
+            QCOMPARE(failureOf([&] { DataFolderLock(dir.path(), std::chrono::milliseconds(20)); }),
+                     u"无法锁定数据文件 “%1”：另一个 Toolgrove 进程长时间占用数据文件，请稍后重试。"_s.arg(lockFile));
+        }
+        QVERIFY(DataFolderLock::tryTake(dir.path()));
+
+        const QString flock = QStandardPaths::findExecutable(u"flock"_s);
+        if (flock.isEmpty())
+            QSKIP("flock(1) is not installed");
+        // flock(1) holds the lock while its command (which does not share it) waits for input; the
+        // command ends with the input channel once the holder is killed.
+        QProcess holder;
+        holder.start(flock, {u"--close"_s, lockFile, u"cat"_s});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return !DataFolderLock::tryTake(dir.path()); }, 10'000));
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        holder.close();
+        QVERIFY(QTest::qWaitFor([&] { return DataFolderLock::tryTake(dir.path()).has_value(); }, 10'000));
     }
 
     // Every text a user can see names the reason in Chinese, never in the system's or Qt's English.

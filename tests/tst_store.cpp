@@ -1,8 +1,10 @@
 #include "TestFiles.h"
+#include "CatalogFile.h"
 #include "CatalogPersistence.h"
 #include "CoreError.h"
 #include "DescriptionPackage.h"
 #include "store/GroveStore.h"
+#include "LibraryFile.h"
 #include "LibraryState.h"
 #include "store/Panels.h"
 #include "ScanResult.h"
@@ -285,21 +287,29 @@ private slots:
 
     void startsEmptyWithoutUsableCache_data() {
         QTest::addColumn<QByteArray>("catalogFile");
-        QTest::newRow("first run, no data folder") << QByteArray();
-        QTest::newRow("corrupt catalog.json") << QByteArray(R"({"commands": [)");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("first run, no data folder") << QByteArray() << QString();
+        const QByteArray corrupt = R"({"commands": [)";
+        QTest::newRow("corrupt catalog.json") << corrupt << u"命令索引已损坏，正在重新扫描，原文件将另存保留："_s;
     }
     void startsEmptyWithoutUsableCache() {
         QFETCH(QByteArray, catalogFile);
+        QFETCH(QString, notice);
         Fixture f;
-        if (!catalogFile.isEmpty())
+        QString reason;
+        if (!catalogFile.isEmpty()) {
             writeFile(f.file(u"catalog.json"_s), catalogFile);
+            reason = failureOf([&] { CatalogFile(f.root).load(); });
+        }
         f.machine.hold(true);
         GroveStore& store = f.start();
 
         QTRY_COMPARE(f.machine.scanCount(), 1);
         QVERIFY(store.scanning());
         QCOMPARE(store.library(), LibraryState());
-        QVERIFY(!store.error());
+        // A damaged catalog is said to be rebuilt, naming the file; a missing one is not worth a word.
+        QCOMPARE(store.error(), notice.isEmpty() ? std::nullopt : std::optional(notice + reason));
+        QVERIFY(reason.contains(f.file(u"catalog.json"_s)) || notice.isEmpty());
         QVERIFY(store.commands().isEmpty());
         QVERIFY(!store.scan());
 
@@ -307,8 +317,9 @@ private slots:
         QVERIFY(f.settle());
         QCOMPARE(names(store.commands()), names(sampleCatalog()));
         QCOMPARE(store.results().size(), sampleCatalog().size());
-        QVERIFY(!store.error());
         QTRY_COMPARE(cachedNames(f.file(u"catalog.json"_s)), names(sampleCatalog()));
+        // The damaged file is kept aside, as a damaged library is.
+        QCOMPARE(fileBytes(f.file(u"catalog.damaged.json"_s)), catalogFile);
     }
 
     void libraryWrittenByAnotherProgramIsTakenIn() {
@@ -325,9 +336,18 @@ private slots:
 
         // The window's next change keeps what was imported.
         store.toggleFavorite(u"ls"_s);
-        const LibraryState saved = f.savedLibrary();
+        LibraryState saved = f.savedLibrary();
         QCOMPARE(saved.notes.value(u"jq"_s), u"整理 JSON"_s);
         QCOMPARE(saved.favorites, (QSet<QString>{u"git"_s, u"ls"_s}));
+
+        // Also when the other program saves just before the change, before the window heard of it:
+        // the change is made to the newest file.
+        LibraryFile(f.root).update([](LibraryState& library) { library.notes.insert(u"rg"_s, u"搜索文本"_s); });
+        store.toggleFavorite(u"ssh"_s);
+        saved = f.savedLibrary();
+        QCOMPARE(saved.notes.value(u"rg"_s), u"搜索文本"_s);
+        QCOMPARE(saved.favorites, (QSet<QString>{u"git"_s, u"ls"_s, u"ssh"_s}));
+        QCOMPARE(store.library(), saved);
     }
 
     void corruptLibraryIsReportedAndKept_data() {
@@ -348,7 +368,8 @@ private slots:
         writeFile(path, libraryFile);
         if (earlierCopy)
             writeFile(f.file(u"library.damaged.json"_s), "an earlier damaged library");
-        const QString reason = failureOf([&] { CatalogPersistence::load<LibraryState>(path); });
+        const QString reason = failureOf([&] { LibraryFile(f.root).load(); });
+        QVERIFY(reason.contains(path));
 
         GroveStore& store = f.start();
         QCOMPARE(store.error(), u"分组数据读取失败，原文件已保留："_s + reason);
@@ -418,14 +439,22 @@ private slots:
         QVERIFY(f.settle(2));
     }
 
+    // Only the program's own temporary files are removed: a backup the user made beside the data
+    // files stays.
     void startUpRemovesLeftoversOfInterruptedSaves() {
         Fixture f;
         CatalogPersistence::save(sampleLibrary(), f.file(u"library.json"_s));
-        writeFile(f.file(u"library.json.Qx7mZp"_s), "a complete copy the rename never reached");
-        writeFile(f.file(u"catalog.json.a1B2c3"_s), "{");
+        writeFile(f.file(CatalogPersistence::temporaryName(u"library.json"_s, u"Qx7mZp"_s)),
+                  "a complete copy the rename never reached");
+        writeFile(f.file(CatalogPersistence::temporaryName(u"catalog.json"_s, u"a1B2c3"_s)), "{");
+        const QStringList usersOwn{u"library.json.backup"_s, u"library.json.Qx7mZp"_s, u"catalog.json.a1B2c3"_s};
+        for (const QString& name : usersOwn)
+            writeFile(f.file(name), "the user's own");
         GroveStore& store = f.start();
         QCOMPARE(store.library(), sampleLibrary());
-        QCOMPARE(QDir(f.root).entryList(QDir::Files), QStringList{u"library.json"_s});
+        QCOMPARE(QDir(f.root).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{u".toolgrove.lock"_s, u"catalog.json.a1B2c3"_s, u"library.json"_s,
+                              u"library.json.Qx7mZp"_s, u"library.json.backup"_s}));
         QVERIFY(f.settle());
     }
 
@@ -469,16 +498,14 @@ private slots:
         QCOMPARE(store.error(), u"分组数据读取失败，原文件已保留：无法读取文件 “%1”：%2。"_s.arg(path, reason));
         QVERIFY(f.settle());
 
+        // A save refuses it as well: what is not a regular file is never replaced, and no copy is kept.
         store.clearError();
         store.toggleFavorite(u"git"_s);
-        if (pipe) {
-            // The save replaces the pipe with the library; no copy of a pipe is kept.
-            QVERIFY(!store.error());
-            QCOMPARE(f.savedLibrary(), store.library());
-            QCOMPARE(QDir(f.root).entryList({u"library*"_s}, QDir::AllEntries), QStringList{u"library.json"_s});
-        } else {
-            QCOMPARE(store.error(), u"分组保存失败：无法写入文件 “%1”：这是一个文件夹，不是文件。"_s.arg(path));
-        }
+        QCOMPARE(store.error(), u"个人数据保存失败：无法写入文件 “%1”：%2。"_s.arg(path, reason));
+        QVERIFY(store.library().favorites.contains(u"git"_s)); // kept in memory
+        QCOMPARE(QDir(f.root).entryList({u"library*"_s}, QDir::AllEntries | QDir::System),
+                 QStringList{u"library.json"_s});
+        QCOMPARE(QFileInfo(path).isDir(), !pipe);
     }
 
     void cacheFollowsTheLatestScan() {
@@ -564,7 +591,7 @@ private slots:
 
         store.clearError();
         store.toggleFavorite(u"git"_s);
-        QCOMPARE(store.error(), u"分组保存失败："_s + libraryReason);
+        QCOMPARE(store.error(), u"个人数据保存失败："_s + libraryReason);
         QVERIFY(store.library().favorites.contains(u"git"_s)); // kept in memory
         QCOMPARE(store.favoriteCount(), 1);
     }
@@ -972,7 +999,7 @@ private slots:
         writeFile(path, package({{u"git"_s, QJsonObject{{u"summary"_s, u"版本管理"_s}}}}));
         f.panels.openAnswer = path;
         store.importDescriptions();
-        QCOMPARE(store.error(), u"分组保存失败："_s + reason + u'\n' + mergeNotice);
+        QCOMPARE(store.error(), u"个人数据保存失败："_s + reason + u'\n' + mergeNotice);
         QCOMPARE(store.library().notes.value(u"git"_s), u"版本管理"_s);
     }
 
@@ -1007,9 +1034,8 @@ private slots:
 
         writeFile(f.dir.filePath(u"blocker"_s), "not a folder");
         f.panels.saveAnswer = f.dir.filePath(u"blocker/x.json"_s);
-        const QString reason = failureOf([&] { CatalogPersistence::writeAtomically(*f.panels.saveAnswer, {}); });
         store.exportDescriptions();
-        QCOMPARE(store.error(), u"导出失败："_s + reason);
+        QCOMPARE(store.error(), u"导出失败：无法写入文件 “%1”：路径中有一项不是文件夹。"_s.arg(*f.panels.saveAnswer));
     }
 
     // -- Manual reading

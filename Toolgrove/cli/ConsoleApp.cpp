@@ -196,6 +196,7 @@ int runCommand(const SubcommandSpec& command, const QStringList& arguments) {
     if (command.argument == Value::word && request.arguments.join(u' ').trimmed().isEmpty())
         usageError(u"“%1” 需要至少一个不是空白的词。"_s.arg(command.name), command.name);
     request.root = GroveStore::defaultRoot();
+    ConsoleData::removeLeftovers(request.root);
     return runSubcommand(command.subcommand, request);
 }
 
@@ -230,6 +231,7 @@ QString printableMessage(const QString& text) {
 } // namespace
 
 int run(int argc, char** argv) {
+    Terminal::guardStandardStreams();
     const QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"Toolgrove"_s);
     try {

@@ -3,8 +3,11 @@
 #include "CatalogPersistence.h"
 #include "CatalogSearch.h"
 #include "CommandExamples.h"
+#include "CoreError.h"
+#include "DataMessages.h"
 #include "DescriptionPackage.h"
 #include "Json.h"
+#include "LibraryFile.h"
 #include "cli/CatalogLookup.h"
 #include "cli/ConsoleData.h"
 #include "cli/ConsoleError.h"
@@ -136,7 +139,8 @@ Filters filtersOf(const ConsoleRequest& request, const LibraryState& library) {
 int listing(const ConsoleRequest& request, const QString& query) {
     const LibraryState library = ConsoleData::readLibrary(request.root);
     const Filters filters = filtersOf(request, library);
-    const QList<CommandRecord> commands = ConsoleData::commands(request.root, library);
+    const QList<CommandRecord> commands =
+        ConsoleData::commands(request.root, library, ConsoleData::readCatalog(request.root));
 
     // The window's search and its recommended order: with words, the best answers first and, when
     // they are few, the related commands after them. Words are also matched through the keywords of
@@ -247,11 +251,11 @@ int what(const ConsoleRequest& request) {
     QList<CommandRecord> found;
     QStringList missing;
     // The usual question, about names the catalog holds, is answered without decoding all of it.
-    const std::optional<QByteArray> bytes = ConsoleData::readCatalogBytes(request.root);
-    if (const auto quick = bytes ? CatalogLookup::records(*bytes, request.arguments) : std::nullopt) {
+    const ConsoleData::CachedCatalog cached = ConsoleData::readCatalog(request.root);
+    if (const auto quick = cached.bytes ? CatalogLookup::records(*cached.bytes, request.arguments) : std::nullopt) {
         found = *quick;
     } else {
-        const QList<CommandRecord> commands = ConsoleData::commands(request.root, library, bytes);
+        const QList<CommandRecord> commands = ConsoleData::commands(request.root, library, cached);
         QHash<QString, qsizetype> positions;
         positions.reserve(commands.size());
         for (qsizetype i = 0; i < commands.size(); ++i)
@@ -345,7 +349,7 @@ int scan(const ConsoleRequest& request) {
     const LibraryState library = ConsoleData::readLibrary(request.root);
     const ScanResult result = ConsoleData::scan(library);
     if (const auto failure = ConsoleData::saveCatalog(request.root, result))
-        throw ConsoleError(ExitStatus::failure, u"扫描完成，但缓存保存失败："_s + *failure);
+        throw ConsoleError(ExitStatus::failure, DataMessages::catalogSaveFailed + *failure);
     for (const QString& warning : result.warnings)
         message(DisplayWidth::printable(warning));
     Terminal::out(u"%1 个目录 · %2 秒 · %3 个命令\n"_s.arg(result.directoryCount)
@@ -357,55 +361,64 @@ int scan(const ConsoleRequest& request) {
 int exportDescriptions(const ConsoleRequest& request) {
     const LibraryState library = ConsoleData::readLibrary(request.root);
     const QString path = request.arguments.value(0);
-    QString notice;
+    const bool toOutput = path == u"-"_s;
+    DescriptionExport exported;
     try {
-        const auto exported = library.exportDescriptions();
-        if (path == u"-"_s)
-            Terminal::outBytes(exported.bytes);
-        else
-            CatalogPersistence::writeAtomically(path, exported.bytes);
-        notice = exported.notice();
+        exported = library.exportDescriptions();
+        // A destination the user names is never created nor replaced when it is not a regular file.
+        if (!toOutput)
+            CatalogPersistence::writeAtomically(path, exported.bytes, CatalogPersistence::Privacy::shared,
+                                                CatalogPersistence::Folder::mustExist);
     } catch (const std::exception& failure) {
-        throw ConsoleError(ExitStatus::failure, u"导出失败："_s + QString::fromUtf8(failure.what()));
+        throw ConsoleError(ExitStatus::failure, DataMessages::exportFailed + CoreError::describe(failure));
     }
+    if (toOutput)
+        Terminal::outBytes(exported.bytes);
     // Left out is said, never silent: those descriptions did not reach the file.
+    const QString notice = exported.notice();
     if (!notice.isEmpty())
-        message(u"说明库已导出，但部分说明未导出："_s + notice);
-    if (path != u"-"_s)
+        message(DataMessages::exportLeftOut + notice);
+    if (!toOutput)
         Terminal::out(u"已导出自定义命令说明：%1\n"_s.arg(path));
-    return ExitStatus::done;
+    return notice.isEmpty() ? ExitStatus::done : ExitStatus::nothing;
 }
 
+namespace {
+
+// The package, read to its end (a pipe delivers it in parts) and never more than one byte past the
+// limit, which the merge then refuses. A file's size is checked before anything is read.
+QByteArray readPackage(const QString& path) {
+    if (path == u"-"_s)
+        return CatalogPersistence::readStream(STDIN_FILENO, u"标准输入"_s, DescriptionPackage::maxBytes + 1);
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile() && info.size() > DescriptionPackage::maxBytes)
+        throw DescriptionError::tooLarge();
+    return CatalogPersistence::readAll(path, DescriptionPackage::maxBytes + 1);
+}
+
+} // namespace
+
 int importDescriptions(const ConsoleRequest& request) {
-    LibraryState library = ConsoleData::readLibrary(request.root);
-    const QString path = request.arguments.value(0);
+    // A library that cannot be read ends the import before anything else is read or written.
+    const LibraryState current = ConsoleData::readLibrary(request.root);
+    QByteArray data;
     try {
-        // As in the window: the size is checked before anything is read, and a source whose size
-        // is unknown (standard input, a pipe) is read only one byte past the limit, which the
-        // merge refuses.
-        QByteArray data;
-        if (path == u"-"_s) {
-            QFile input;
-            if (!input.open(stdin, QIODevice::ReadOnly))
-                throw CoreError(u"无法读取标准输入。"_s);
-            data = input.read(DescriptionPackage::maxBytes + 1);
-        } else {
-            const QFileInfo info(path);
-            if (info.exists() && info.isFile() && info.size() > DescriptionPackage::maxBytes)
-                throw DescriptionError::tooLarge();
-            data = CatalogPersistence::readAll(path, DescriptionPackage::maxBytes + 1);
-        }
-        library.importDescriptions(data);
+        data = readPackage(request.arguments.value(0));
+        // The whole package is checked before the library file is touched; the merge into the newest
+        // library below then cannot fail.
+        LibraryState(current).importDescriptions(data);
     } catch (const std::exception& failure) {
-        throw ConsoleError(ExitStatus::failure, u"导入失败，原说明保留："_s + QString::fromUtf8(failure.what()));
+        throw ConsoleError(ExitStatus::failure, DataMessages::importFailed + CoreError::describe(failure));
     }
     try {
-        CatalogPersistence::save(library, ConsoleData::libraryFile(request.root));
+        // Merged into the library as it is when the lock is held: another import or the window may
+        // have saved since it was read above.
+        LibraryFile(request.root).update([&](LibraryState& library) { library.importDescriptions(data); });
     } catch (const std::exception& failure) {
-        throw ConsoleError(ExitStatus::failure, u"分组保存失败："_s + QString::fromUtf8(failure.what()));
+        throw ConsoleError(ExitStatus::failure, DataMessages::librarySaveFailed + CoreError::describe(failure));
     }
     // An open window takes the new file in at once.
-    Terminal::out(u"说明库已合并。同名说明以导入内容为准；收藏和分组保持不变。\n"_s);
+    Terminal::out(DataMessages::imported + u'\n');
     return ExitStatus::done;
 }
 

@@ -1,14 +1,13 @@
 #include "cli/ConsoleData.h"
 
-#include "CatalogPersistence.h"
+#include "CatalogFile.h"
 #include "CommandScanner.h"
-#include "Json.h"
+#include "CoreError.h"
+#include "DataMessages.h"
+#include "LibraryFile.h"
 #include "cli/ConsoleError.h"
 #include "cli/ExitStatus.h"
 #include "cli/Terminal.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -16,54 +15,34 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace ConsoleData {
 
-QString libraryFile(const QString& root) {
-    return QDir(root).filePath(u"library.json"_s);
-}
-
-QString catalogFile(const QString& root) {
-    return QDir(root).filePath(u"catalog.json"_s);
+void removeLeftovers(const QString& root) {
+    LibraryFile(root).removeLeftovers();
+    CatalogFile(root).removeLeftovers();
 }
 
 LibraryState readLibrary(const QString& root) {
-    const QString path = libraryFile(root);
-    if (!QFileInfo::exists(path))
-        return {};
     try {
-        return CatalogPersistence::load<LibraryState>(path);
+        return LibraryFile(root).load().value_or(LibraryState());
     } catch (const std::exception& failure) {
-        throw ConsoleError(ExitStatus::failure, u"分组数据读取失败，原文件已保留："_s + QString::fromUtf8(failure.what()));
+        throw ConsoleError(ExitStatus::failure, DataMessages::libraryUnreadable + CoreError::describe(failure));
     }
 }
 
-std::optional<QByteArray> readCatalogBytes(const QString& root) {
+CachedCatalog readCatalog(const QString& root) {
+    const CatalogFile file(root);
+    CachedCatalog cached;
+    cached.stamp = file.stamp();
+    if (!file.present())
+        return cached;
     try {
-        return CatalogPersistence::readAll(catalogFile(root));
-    } catch (const std::exception&) {
-        return std::nullopt;
+        cached.bytes = file.read();
+    } catch (const std::exception& failure) {
+        cached.damage = CoreError::describe(failure);
     }
-}
-
-namespace {
-
-std::optional<ScanResult> decodeCatalog(const std::optional<QByteArray>& bytes) {
-    if (!bytes)
-        return std::nullopt;
-    try {
-        return fromJson<ScanResult>(Json::parseObject(*bytes));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
-std::optional<ScanResult> readCatalog(const QString& root) {
-    return decodeCatalog(readCatalogBytes(root));
+    return cached;
 }
 
 ScanResult scan(const LibraryState& library) {
-    // The window's limits: 50,000 directory entries and 20 seconds.
-    const ScanLimits limits{50'000, 20.0};
     const QStringList directories = CommandScanner::defaultDirectories() + library.additionalDirectories;
     CommandScanner::Progress progress;
     const bool showProgress = Terminal::isTerminal(STDERR_FILENO);
@@ -72,28 +51,38 @@ ScanResult scan(const LibraryState& library) {
             Terminal::err(u"\r扫描目录 %1 / %2\x1b[K"_s.arg(position).arg(total));
         };
     }
-    ScanResult result = CommandScanner::scan(directories, true, limits, progress);
+    ScanResult result = CommandScanner::scan(directories, true, CommandScanner::standardLimits, progress);
     if (showProgress)
         Terminal::err(u"\r\x1b[K"_s);
     return result;
 }
 
-std::optional<QString> saveCatalog(const QString& root, const ScanResult& result) {
+std::optional<QString> saveCatalog(const QString& root, const ScanResult& result,
+                                   const std::optional<QByteArray>& damaged) {
     try {
-        CatalogPersistence::save(result, catalogFile(root));
+        CatalogFile(root).save(result, damaged);
     } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
+        return CoreError::describe(failure);
     }
     return std::nullopt;
 }
 
-QList<CommandRecord> commands(const QString& root, const LibraryState& library, const std::optional<QByteArray>& bytes) {
-    if (auto cached = decodeCatalog(bytes ? bytes : readCatalogBytes(root)))
-        return std::move(cached->commands);
-    Terminal::err(u"还没有命令索引，先扫描本机命令…\n"_s);
+QList<CommandRecord> commands(const QString& root, const LibraryState& library, const CachedCatalog& cached) {
+    std::optional<QString> damage = cached.damage;
+    if (cached.bytes) {
+        try {
+            return CatalogFile(root).decode(*cached.bytes).commands;
+        } catch (const std::exception& failure) {
+            damage = CoreError::describe(failure);
+        }
+    }
+    if (damage)
+        Terminal::err(u"toolgrove："_s + DataMessages::catalogDamaged + *damage + u'\n');
+    else
+        Terminal::err(DataMessages::catalogMissing + u'\n');
     const ScanResult result = scan(library);
-    if (const auto failure = saveCatalog(root, result))
-        Terminal::err(u"toolgrove：扫描完成，但缓存保存失败："_s + *failure + u'\n');
+    if (const auto failure = saveCatalog(root, result, damage ? cached.stamp : std::nullopt))
+        Terminal::err(u"toolgrove："_s + DataMessages::catalogSaveFailed + *failure + u'\n');
     return result.commands;
 }
 

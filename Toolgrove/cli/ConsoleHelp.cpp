@@ -58,7 +58,8 @@ QString general() {
     return paragraph(u"工具林 Toolgrove：本机命令行程序的中文目录。"_s) + u"\n用法：\n"_s + rendered(usage) +
            u"\n子命令：\n"_s + rendered(commands) + u"\n选项：\n"_s + rendered(options) + u'\n' +
            paragraph(u"各子命令的选项见 “toolgrove help 子命令” 或 “toolgrove 子命令 --help”。"_s) +
-           paragraph(u"退出码：0 找到了或已完成；1 没有匹配，或有命令未安装；2 用法错误，或文件无法读取或写入。"_s) +
+           paragraph(u"退出码：0 找到了或已完成；1 没有匹配，或有命令未安装，或导出时有说明未能导出；"
+                     "2 用法错误，或文件无法读取或写入。"_s) +
            paragraph(u"数据与窗口相同：%1 中的 catalog.json 和 library.json。"_s.arg(GroveStore::defaultRoot()));
 }
 

@@ -6,10 +6,26 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace Terminal {
+
+namespace {
+
+// The reason of the first failed write to standard output; a stream that failed once keeps failing
+// without a new reason.
+int firstOutputError = 0;
+
+[[noreturn]] void outputFailed() {
+    if (firstOutputError == 0)
+        firstOutputError = errno;
+    throw ConsoleError(ExitStatus::failure,
+                       u"无法写入标准输出：%1。"_s.arg(CatalogPersistence::reason(firstOutputError)));
+}
+
+} // namespace
 
 bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
@@ -33,15 +49,34 @@ bool colourFor(int fd) {
     return isTerminal(fd);
 }
 
+void guardStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Opened for reading only: standard input reads nothing, and a write to the others fails.
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+// The reason of the first failed write to standard output: a stream that failed once (also in the
+// flush before a message) keeps failing without a new reason.
+int firstOutputError = 0;
+
 // Ends the command: what could not be written is lost, and a caller that reads the output must
 // not take it for complete.
 [[noreturn]] void outputFailed(int error) {
+    if (firstOutputError == 0)
+        firstOutputError = error;
     QString reason;
-    switch (error) {
+    switch (firstOutputError) {
     case EPIPE:
         reason = u"读取输出的一方已经关闭"_s;
         break;
@@ -58,7 +93,7 @@ using namespace Qt::Literals::StringLiterals;
         reason = u"读写设备时出错"_s;
         break;
     default:
-        reason = u"错误代码 %1"_s.arg(error);
+        reason = u"错误代码 %1"_s.arg(firstOutputError);
         break;
     }
     throw ConsoleError(ExitStatus::failure, u"无法写入标准输出：%1。"_s.arg(reason));
@@ -86,7 +121,9 @@ void out(const QString& text) {
 
 void err(const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fflush(stdout); // keep the order of both streams on a terminal
+    errno = 0;
+    if (std::fflush(stdout) != 0 && firstOutputError == 0) // keep the order of both streams on a terminal
+        firstOutputError = errno;
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
 

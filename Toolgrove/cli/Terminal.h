@@ -15,6 +15,11 @@ int outputWidth();
 // Colour only for a terminal, and never when NO_COLOR is set to anything or TERM is "dumb".
 bool colourFor(int fd);
 
+// Standard input, output and error that the program was started without are taken by a descriptor
+// on which every write fails, before any file is opened: otherwise the first file opened would take
+// their number and receive the output. Called first.
+void guardStandardStreams();
+
 // Writes the text as UTF-8 to standard output or standard error. A failed write to standard output
 // (a full disk, a closed pipe while SIGPIPE is ignored) ends the command with a ConsoleError.
 void out(const QString& text);

@@ -2,34 +2,18 @@
 #include "store/GroveStoreInternal.h"
 #include "store/StoreSearchIndex.h"
 
-#include "CatalogPersistence.h"
-#include "CoreError.h"
+#include "CatalogFile.h"
+#include "LibraryFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
-#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
 using StoreInternal::BackgroundTask;
-
-QString StoreInternal::describe(const std::exception& failure) {
-    if (dynamic_cast<const CoreError*>(&failure))
-        return QString::fromUtf8(failure.what());
-    if (dynamic_cast<const std::bad_alloc*>(&failure))
-        return u"内存不足。"_s;
-    return u"未知错误。"_s;
-}
-
-namespace {
-
-const QStringList dataFiles{u"library.json"_s, u"catalog.json"_s};
-
-} // namespace
 
 GroveStore::GroveStore(Panels* panels, const QString& root, QObject* parent)
     : GroveStore(panels, root, Environment{}, parent) {}
@@ -57,7 +41,8 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
 
     // A save that was interrupted (the program killed between writing and renaming) leaves its
     // temporary file; nothing else would ever remove it.
-    CatalogPersistence::removeLeftovers(m_root, dataFiles);
+    LibraryFile(m_root).removeLeftovers();
+    CatalogFile(m_root).removeLeftovers();
     readLibrary();
     // A library the terminal commands import while the window is open is taken in at once, so the
     // window's next save does not write over it.
@@ -84,13 +69,6 @@ QString GroveStore::defaultRoot() {
 
 void GroveStore::runInBackground(std::function<void()> work) {
     m_pool.start(new BackgroundTask(std::move(work)));
-}
-
-QString GroveStore::libraryFile() const {
-    return QDir(m_root).filePath(u"library.json"_s);
-}
-QString GroveStore::catalogFile() const {
-    return QDir(m_root).filePath(u"catalog.json"_s);
 }
 
 // Setters of the observable state.
@@ -130,6 +108,10 @@ void GroveStore::setScan(const std::optional<ScanResult>& scan) {
 void GroveStore::setError(const QString& error) {
     m_error = error;
     emit errorChanged();
+}
+
+void GroveStore::addNotice(const QString& notice) {
+    setError(m_error ? *m_error + u'\n' + notice : notice);
 }
 
 void GroveStore::setManualText(const QString& text) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/CatalogOrder.h"
-#include "CatalogPersistence.h"
+#include "CatalogFile.h"
 #include "CatalogSearch.h"
 #include "CommandCategory.h"
 #include "CommandRecord.h"
@@ -52,8 +52,11 @@ public:
         ScanFunction scan = CommandScanner::scan;
         // Renders a manual page; it must return soon once `stop` is requested (the store is closing).
         std::function<QString(const QString& path, std::stop_token stop)> renderManual = ManualReader::document;
-        // Reads the catalog cache at start-up; throws when there is none that can be used.
-        std::function<ScanResult(const QString& path)> loadCatalog = CatalogPersistence::load<ScanResult>;
+        // Reads the catalog cache of the data folder `root` at start-up: nothing when there is none;
+        // throws when there is one that cannot be used (the store then says it is damaged).
+        std::function<std::optional<ScanResult>(const QString& root)> loadCatalog = [](const QString& root) {
+            return CatalogFile(root).load();
+        };
         // The pause after the last keystroke before the visible list follows the search text.
         std::chrono::milliseconds searchDelay{120};
     };
@@ -135,7 +138,8 @@ public:
     // The search index itself is built by that refresh, off the GUI thread, when its inputs changed.
     void rebuildIndex();
 
-    // Library actions. Each saves "library.json" before it returns and rebuilds the derived state.
+    // Library actions. Each is made to the newest library (what another program saved meanwhile is
+    // kept), saved to "library.json" before it returns, and rebuilds the derived state.
     void toggleFavorite(const QString& name);
     void createGroup(const QString& name);
     void deleteGroup(const QUuid& id);
@@ -144,8 +148,9 @@ public:
     // Drops an extra scan directory, saves and rescans.
     void removeScanDirectory(const QString& path);
     // For the edits the views make themselves (rename, membership, category override): applies
-    // `edit` to the library, then persists.
+    // `edit` to the library and saves it. `edit` is called once, or twice when the save fails.
     void updateLibrary(const std::function<void(LibraryState&)>& edit);
+    // Saves the library as it is and rebuilds the derived state.
     void persist();
 
     // Description packages, through the open and save panels. The export writes only what an import
@@ -190,13 +195,12 @@ private:
     // Runs `work` on the store's pool; it reports back with queued calls to the store.
     void runInBackground(std::function<void()> work);
     void readLibrary();
-    // "library.json" as the file system describes it (identity, size, modification time), or
-    // nothing when it is absent.
-    std::optional<QByteArray> libraryStamp() const;
     // Takes in a "library.json" that another program (the terminal commands) wrote meanwhile.
     void reloadChangedLibrary();
     void boot();
-    void showCachedCatalog(const std::optional<ScanResult>& cached);
+    // `damage` says why an existing catalog file could not be read; `stamp` is that file's.
+    void showCachedCatalog(const std::optional<ScanResult>& cached, const std::optional<QString>& damage,
+                           const std::optional<QByteArray>& stamp);
     void applyScanProgress(const QString& text);
     void finishScan(const ScanResult& result);
     void saveCatalog(const ScanResult& result);
@@ -205,10 +209,10 @@ private:
     void startRefresh(RefreshInputs inputs, quint64 generation);
     void applyRefresh(quint64 generation, const CatalogSearch::Ranking& list);
 
-    // Writes "library.json"; the failure message, or nothing on success.
-    std::optional<QString> saveLibrary();
-    // Copies the "library.json" that failed to load to a free "library.damaged*.json" beside it.
-    void keepDamagedLibrary() const;
+    // Applies `edit` to the newest library and saves it (LibraryFile::update); on failure applies it
+    // to the library in memory and returns the message.
+    std::optional<QString> saveChange(const std::function<void(LibraryState&)>& edit);
+    // saveChange(), then announces the library and shows a failure.
     void changeLibrary(const std::function<void(LibraryState&)>& edit);
 
     void setCommands(const QList<CommandRecord>& commands);
@@ -218,10 +222,9 @@ private:
     void setProgress(const QString& progress);
     void setScan(const std::optional<ScanResult>& scan);
     void setError(const QString& error);
+    // Shows `notice` after what the notice already holds.
+    void addNotice(const QString& notice);
     void setManualText(const QString& text);
-
-    QString libraryFile() const;
-    QString catalogFile() const;
 
     Panels* m_panels;
     QString m_root;
@@ -265,9 +268,13 @@ private:
     std::stop_source m_closing;
     // The stamp of "library.json" when this store last read or wrote it.
     std::optional<QByteArray> m_libraryStamp;
+    // The stamp of a "library.json" another program left that could not be read; the next save keeps
+    // it aside.
+    std::optional<QByteArray> m_unreadableLibraryStamp;
+    // The stamp of the "catalog.json" that could not be read at start-up; the next catalog save keeps
+    // it aside.
+    std::optional<QByteArray> m_damagedCatalogStamp;
     QFileSystemWatcher m_dataFolderWatcher;
-    // "library.json" failed to load and has not been copied aside yet.
-    bool m_keepDamagedLibrary = false;
 
     // The store's own pool: a scan that holds a thread never delays filtering or reading.
     QThreadPool m_pool;

@@ -3,10 +3,6 @@
 // What the files of the store's definition share; included by them alone.
 
 #include <QRunnable>
-#include <QString>
-#include <QStringList>
-
-#include <exception>
 #include <functional>
 
 #if defined(__SANITIZE_THREAD__)
@@ -43,9 +39,5 @@ public:
 private:
     std::function<void()> m_work;
 };
-
-// The user-facing text of a failure: the core's own errors carry Chinese; anything else from the
-// library is English and is not shown as it stands.
-QString describe(const std::exception& failure);
 
 } // namespace StoreInternal

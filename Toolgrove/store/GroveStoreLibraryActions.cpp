@@ -1,71 +1,47 @@
 #include "store/GroveStore.h"
-#include "store/GroveStoreInternal.h"
 #include "store/Panels.h"
 
-#include "CatalogPersistence.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <unistd.h>
+#include "CoreError.h"
+#include "DataMessages.h"
+#include "LibraryFile.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-using StoreInternal::describe;
+// The library actions: each edit is made to the newest library under the data folder's lock and
+// saved to "library.json" at once, so that an import the terminal made meanwhile is kept.
 
-// The library actions: each edit is saved to "library.json" at once.
-
-void GroveStore::keepDamagedLibrary() const {
-    const QString path = libraryFile();
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        return; // removed meanwhile, or a pipe or folder: nothing to keep
-    const QDir folder(m_root);
-    QString name = u"library.damaged.json"_s;
-    for (int number = 2; folder.exists(name); ++number)
-        name = u"library.damaged-%1.json"_s.arg(number);
-    // A second name for the same file needs no reading, also of one too large to load; where the
-    // file system has no hard links, a copy.
-    const QByteArray copy = QFile::encodeName(folder.filePath(name));
-    if (::link(QFile::encodeName(path).constData(), copy.constData()) != 0)
-        CatalogPersistence::writeAtomically(folder.filePath(name), CatalogPersistence::readAll(path),
-                                            CatalogPersistence::Privacy::personal);
-}
-
-std::optional<QString> GroveStore::saveLibrary() {
+std::optional<QString> GroveStore::saveChange(const std::function<void(LibraryState&)>& edit) {
     try {
-        // The library that could not be read at start-up is kept under another name before the
-        // first save replaces it; without that copy nothing is written.
-        if (m_keepDamagedLibrary) {
-            keepDamagedLibrary();
-            m_keepDamagedLibrary = false;
-        }
-        CatalogPersistence::save(m_library, libraryFile());
-        m_libraryStamp = libraryStamp();
+        LibraryFile::Snapshot saved =
+            LibraryFile(m_root).update(edit, LibraryFile::Snapshot{m_library, m_libraryStamp});
+        m_library = std::move(saved.library);
+        m_libraryStamp = std::move(saved.stamp);
+        m_unreadableLibraryStamp.reset();
         if (!m_dataFolderWatcher.directories().contains(m_root))
             m_dataFolderWatcher.addPath(m_root);
     } catch (const std::exception& failure) {
-        return u"分组保存失败："_s + describe(failure);
+        // The change stays in memory; the next successful save writes it.
+        edit(m_library);
+        return DataMessages::librarySaveFailed + CoreError::describe(failure);
     }
     return std::nullopt;
 }
 
-void GroveStore::persist() {
-    // On failure the change stays in memory; the next successful save writes it.
-    if (const auto failure = saveLibrary())
+void GroveStore::changeLibrary(const std::function<void(LibraryState&)>& edit) {
+    const std::optional<QString> failure = saveChange(edit);
+    emit libraryChanged();
+    if (failure)
         setError(*failure);
-    rebuildIndex();
 }
 
-void GroveStore::changeLibrary(const std::function<void(LibraryState&)>& edit) {
-    edit(m_library);
-    emit libraryChanged();
+void GroveStore::persist() {
+    changeLibrary([](LibraryState&) {});
+    rebuildIndex();
 }
 
 void GroveStore::updateLibrary(const std::function<void(LibraryState&)>& edit) {
     changeLibrary(edit);
-    persist();
+    rebuildIndex();
 }
 
 void GroveStore::toggleFavorite(const QString& name) {
@@ -81,14 +57,14 @@ void GroveStore::createGroup(const QString& name) {
     QUuid id;
     changeLibrary([&](LibraryState& library) { id = library.createGroup(name); });
     setNavigation(GroveNavigation::ofGroup(id));
-    persist();
+    rebuildIndex();
 }
 
 void GroveStore::deleteGroup(const QUuid& id) {
     changeLibrary([&](LibraryState& library) { library.deleteGroup(id); });
     if (m_navigation.groupId() == id)
         setNavigation(GroveNavigation::all());
-    persist();
+    rebuildIndex();
 }
 
 void GroveStore::setNote(const QString& note, const QString& command) {
@@ -114,7 +90,7 @@ void GroveStore::addScanDirectory() {
         }
     });
     // Also when nothing was new: the user asked for a scan of these folders.
-    persist();
+    rebuildIndex();
     rescan();
 }
 

@@ -1,5 +1,4 @@
 #include "store/GroveStore.h"
-#include "store/GroveStoreInternal.h"
 
 using namespace Qt::Literals::StringLiterals;
 

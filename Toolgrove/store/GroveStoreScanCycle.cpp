@@ -1,15 +1,15 @@
 #include "store/GroveStore.h"
 #include "store/GroveStoreInternal.h"
 
-#include "CatalogPersistence.h"
+#include "CatalogFile.h"
+#include "CoreError.h"
+#include "DataMessages.h"
+#include "LibraryFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(Q_OS_LINUX)
@@ -19,11 +19,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 using StoreInternal::BackgroundTask;
-using StoreInternal::describe;
 
 namespace {
-
-const ScanLimits scanLimits{50'000, 20.0};
 
 // The scan yields to the rest of the machine. Qt's thread priorities change nothing for ordinary
 // threads on Linux, so there the thread's own nice value is raised instead, ten steps above the
@@ -42,45 +39,34 @@ void lowerCurrentThreadPriority() {
 // Start-up: the library, then the cached catalog, then the first scan.
 
 void GroveStore::readLibrary() {
-    const QString path = libraryFile();
-    if (!QFileInfo::exists(path))
-        return;
+    const LibraryFile file(m_root);
     try {
-        m_library = CatalogPersistence::load<LibraryState>(path);
-        m_libraryStamp = libraryStamp();
+        const std::optional<QByteArray> stamp = file.stamp();
+        if (std::optional<LibraryState> loaded = file.load()) {
+            m_library = std::move(*loaded);
+            m_libraryStamp = stamp;
+        }
     } catch (const std::exception& failure) {
         // The damaged file stays; the first library save copies it aside before replacing it.
-        m_error = u"分组数据读取失败，原文件已保留："_s + describe(failure);
-        m_keepDamagedLibrary = true;
+        m_error = DataMessages::libraryUnreadable + CoreError::describe(failure);
     }
 }
 
-std::optional<QByteArray> GroveStore::libraryStamp() const {
-    struct stat status {};
-    if (::stat(QFile::encodeName(libraryFile()).constData(), &status) != 0)
-        return std::nullopt;
-    return QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':'
-           + QByteArray::number(static_cast<qulonglong>(status.st_ino)) + ':'
-           + QByteArray::number(static_cast<qlonglong>(status.st_size)) + ':'
-           + QByteArray::number(static_cast<qlonglong>(status.st_mtim.tv_sec)) + '.'
-           + QByteArray::number(static_cast<qlonglong>(status.st_mtim.tv_nsec));
-}
-
 void GroveStore::reloadChangedLibrary() {
-    const std::optional<QByteArray> stamp = libraryStamp();
-    if (!stamp || stamp == m_libraryStamp)
-        return; // gone, or what this store wrote itself
+    const LibraryFile file(m_root);
+    const std::optional<QByteArray> stamp = file.stamp();
+    if (!stamp || stamp == m_libraryStamp || stamp == m_unreadableLibraryStamp)
+        return; // gone, what this store wrote itself, or a damaged file already seen
     try {
-        LibraryState loaded = CatalogPersistence::load<LibraryState>(libraryFile());
+        std::optional<LibraryState> loaded = file.load();
         m_libraryStamp = stamp;
-        m_keepDamagedLibrary = false;
-        if (loaded == m_library)
+        if (!loaded || *loaded == m_library)
             return;
-        m_library = std::move(loaded);
+        m_library = std::move(*loaded);
     } catch (const std::exception&) {
         // Half a file cannot appear (saves are atomic); a damaged one is set aside by the next
         // save, exactly as one found at start-up.
-        m_keepDamagedLibrary = true;
+        m_unreadableLibraryStamp = stamp;
         return;
     }
     emit libraryChanged();
@@ -88,19 +74,27 @@ void GroveStore::reloadChangedLibrary() {
 }
 
 void GroveStore::boot() {
-    runInBackground([this, path = catalogFile(), load = m_environment.loadCatalog] {
+    runInBackground([this, root = m_root, load = m_environment.loadCatalog] {
+        const std::optional<QByteArray> stamp = CatalogFile(root).stamp();
         std::optional<ScanResult> cached;
+        std::optional<QString> damage;
         try {
-            cached = load(path);
-        } catch (...) {
-            // No cache, or one that cannot be read: the catalog starts empty.
+            cached = load(root);
+        } catch (const std::exception& failure) {
+            damage = CoreError::describe(failure);
         }
         QMetaObject::invokeMethod(
-            this, [this, cached] { showCachedCatalog(cached); }, Qt::QueuedConnection);
+            this, [this, cached, damage, stamp] { showCachedCatalog(cached, damage, stamp); }, Qt::QueuedConnection);
     });
 }
 
-void GroveStore::showCachedCatalog(const std::optional<ScanResult>& cached) {
+void GroveStore::showCachedCatalog(const std::optional<ScanResult>& cached, const std::optional<QString>& damage,
+                                   const std::optional<QByteArray>& stamp) {
+    if (damage) {
+        // The scan that follows rebuilds the catalog; its save keeps the damaged file aside first.
+        m_damagedCatalogStamp = stamp;
+        addNotice(DataMessages::catalogDamaged + *damage);
+    }
     // A scan that the user started while the cache loaded may have completed first: the older
     // cache must not replace its result.
     if (cached && !m_scan) {
@@ -130,7 +124,7 @@ void GroveStore::rescan() {
             QMetaObject::invokeMethod(
                 this, [this, text] { applyScanProgress(text); }, Qt::QueuedConnection);
         };
-        const ScanResult result = scan(directories, true, scanLimits, report, stop);
+        const ScanResult result = scan(directories, true, CommandScanner::standardLimits, report, stop);
 
         QMetaObject::invokeMethod(
             this, [this, result] { finishScan(result); }, Qt::QueuedConnection);
@@ -170,16 +164,16 @@ void GroveStore::finishScan(const ScanResult& result) {
 
 void GroveStore::saveCatalog(const ScanResult& result) {
     // One writer at a time, in the order the scans completed, so the file ends with the latest.
-    m_cachePool.start(new BackgroundTask([this, result, path = catalogFile()] {
+    m_cachePool.start(new BackgroundTask([this, result, root = m_root, damaged = m_damagedCatalogStamp] {
         std::optional<QString> failure;
         try {
-            CatalogPersistence::save(result, path);
+            CatalogFile(root).save(result, damaged);
         } catch (const std::exception& error) {
-            failure = describe(error);
+            failure = CoreError::describe(error);
         }
         if (failure) {
             QMetaObject::invokeMethod(
-                this, [this, message = *failure] { setError(u"扫描完成，但缓存保存失败："_s + message); },
+                this, [this, message = *failure] { setError(DataMessages::catalogSaveFailed + message); },
                 Qt::QueuedConnection);
         }
     }));
