@@ -12,21 +12,6 @@
 
 namespace Terminal {
 
-namespace {
-
-// The reason of the first failed write to standard output; a stream that failed once keeps failing
-// without a new reason.
-int firstOutputError = 0;
-
-[[noreturn]] void outputFailed() {
-    if (firstOutputError == 0)
-        firstOutputError = errno;
-    throw ConsoleError(ExitStatus::failure,
-                       u"无法写入标准输出：%1。"_s.arg(CatalogPersistence::reason(firstOutputError)));
-}
-
-} // namespace
-
 bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
 }
