@@ -41,7 +41,11 @@ private slots:
         ContentView& window = fixture.window();
         QCOMPARE(window.windowTitle(), u"工具林 · Toolgrove"_s);
         QCOMPARE(window.size(), QSize(1240, 830));
-        QCOMPARE(window.minimumSize(), QSize(1040, 680));
+        // The content, below the menu bar, keeps at least 1040 × 680.
+        window.resize(100, 100);
+        QTRY_COMPARE(window.centralWidget()->size(), QSize(1040, 680));
+        window.resize(1240, 830);
+        QTRY_COMPARE(window.size(), QSize(1240, 830));
 
         // Only the catalog pane takes the extra width.
         auto* placeholder = window.findChild<DetailPlaceholder*>();
