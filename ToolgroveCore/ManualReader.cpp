@@ -401,8 +401,8 @@ QString document(const QString& path, std::stop_token stop) {
     const QDir folder = page.absoluteDir();
     const QString root =
         folder.dirName().startsWith(u"man"_s) ? QFileInfo(folder.absolutePath()).absolutePath() : folder.absolutePath();
-    QString text =
-        SafeProcess::output(u"/usr/bin/mandoc"_s, {u"-T"_s, u"utf8"_s, page.absoluteFilePath()}, 4, std::move(stop), root);
+    QString text = SafeProcess::output(u"/usr/bin/mandoc"_s, {u"-T"_s, u"utf8"_s, page.absoluteFilePath()}, 4,
+                                       std::move(stop), root, formatterMemoryBytes);
     if (text.contains(u'\b'))
         text.remove(overstrike);
     if (text.isEmpty())

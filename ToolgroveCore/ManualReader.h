@@ -37,9 +37,13 @@ QHash<QString, QString> indexFromRoots(const QStringList& directories, const QSt
 // The one-line summary of a page (plain or gzip-compressed), or nothing.
 std::optional<QString> summary(const QString& path, const QString& name);
 
+// The address space the formatter may take. A page of megabytes renders in a few; a compressed
+// page that inflates to hundreds fails instead of taking the machine's memory.
+inline constexpr qint64 formatterMemoryBytes = 256 * 1024 * 1024;
+
 // The page rendered as plain text, at most 60,000 characters, or a fixed message on any failure
 // (a stop through `stop` included). The formatter runs in the page's manual root, where the page's
-// references to other pages start.
+// references to other pages start, limited in time (4 s) and memory (formatterMemoryBytes).
 QString document(const QString& path, std::stop_token stop = {});
 
 } // namespace ManualReader

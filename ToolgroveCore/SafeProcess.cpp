@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #endif
 
@@ -91,8 +93,52 @@ void signalChild(pid_t pid, int signal) {
     ::kill(pid, signal);
 }
 
+#ifdef Q_OS_LINUX
+// As spawn() below, with the child's address space limited to `memoryLimitBytes`. posix_spawn sets no
+// resource limit, so the child is forked and sets it itself before it runs the program. Between the
+// fork and the exec it only makes async-signal-safe calls on memory prepared before the fork: other
+// threads of ours may hold locks the child would never see released.
+pid_t spawnLimited(char* const* argv, int stdoutFd, const QByteArray& workingDirectory, qint64 memoryLimitBytes) {
+    const rlimit limit{static_cast<rlim_t>(memoryLimitBytes), static_cast<rlim_t>(memoryLimitBytes)};
+    const char* folder = workingDirectory.isEmpty() ? nullptr : workingDirectory.constData();
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    rlimit descriptors{};
+    ::getrlimit(RLIMIT_NOFILE, &descriptors);
+    const int lastDescriptor =
+        static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur == RLIM_INFINITY ? 65536 : descriptors.rlim_cur, 65536));
+
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        if (pid > 0)
+            ::setpgid(pid, pid); // as the child does: the group exists whichever runs first
+        return pid;
+    }
+    ::setpgid(0, 0);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0 || ::dup2(stdoutFd, STDOUT_FILENO) < 0 || null < 0 ||
+        ::dup2(null, STDERR_FILENO) < 0 || (folder && ::chdir(folder) != 0))
+        ::_exit(127);
+    // The child keeps only 0, 1 and 2 (one by one where the kernel cannot close a range).
+    long closed = -1;
+#ifdef SYS_close_range
+    closed = ::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0);
+#endif
+    for (int fd = STDERR_FILENO + 1; closed != 0 && fd < lastDescriptor; ++fd)
+        ::close(fd);
+    for (const int signal : {SIGPIPE, SIGTERM, SIGINT})
+        ::sigaction(signal, &byDefault, nullptr);
+    ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+    ::execve(argv[0], argv, environ);
+    ::_exit(127);
+}
+#endif
+
 pid_t spawn(const QByteArray& executable, const QStringList& arguments, int stdoutFd,
-            const QByteArray& workingDirectory) {
+            const QByteArray& workingDirectory, qint64 memoryLimitBytes) {
     std::vector<QByteArray> storage;
     storage.reserve(arguments.size() + 1);
     storage.push_back(executable);
@@ -102,6 +148,12 @@ pid_t spawn(const QByteArray& executable, const QStringList& arguments, int stdo
     for (QByteArray& item : storage)
         argv.push_back(item.data());
     argv.push_back(nullptr);
+#ifdef Q_OS_LINUX
+    if (memoryLimitBytes > 0)
+        return spawnLimited(argv.data(), stdoutFd, workingDirectory, memoryLimitBytes);
+#else
+    Q_UNUSED(memoryLimitBytes)
+#endif
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -168,7 +220,7 @@ bool isAllowed(const QString& executable) {
 }
 
 QString output(const QString& executable, const QStringList& arguments, double timeoutSeconds, std::stop_token stop,
-               const QString& workingDirectory) {
+               const QString& workingDirectory, qint64 memoryLimitBytes) {
     if (!isAllowed(executable) || stop.stop_requested())
         return {};
 
@@ -182,7 +234,8 @@ QString output(const QString& executable, const QStringList& arguments, double t
     ::unlink(path.constData());
 
     const auto start = Clock::now();
-    const pid_t pid = spawn(QFile::encodeName(executable), arguments, sink.get(), QFile::encodeName(workingDirectory));
+    const pid_t pid = spawn(QFile::encodeName(executable), arguments, sink.get(), QFile::encodeName(workingDirectory),
+                            memoryLimitBytes);
     if (pid < 0)
         return {};
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -344,6 +345,24 @@ private slots:
         const QString text = ManualReader::document(write(u"long.1"_s, page));
         QCOMPARE(text.size(), 60'000);
         QVERIFY(!text.contains(u'\b'));
+    }
+
+    void compressedBombStaysWithinTheFormattersMemory() {
+        if (!QFile::exists(u"/usr/bin/mandoc"_s))
+            QSKIP("/usr/bin/mandoc is needed; run scripts/setup.sh");
+        // A page that inflates to 400 MB, built from one compressed megabyte repeated as gzip members
+        // (the formatter reads them as one stream), so the fixture itself stays small.
+        const QByteArray member = gzip(".TH BOMB 1\n" + filler(1 << 20));
+        QByteArray bomb;
+        for (int i = 0; i < 400; ++i)
+            bomb += member;
+        const QString page = write(u"bomb.1.gz"_s, bomb);
+        QCOMPARE(ManualReader::document(page), u"无法读取此手册。你可以在终端中使用 man 命令查看。"_s);
+        // The largest child this test has waited for, the formatter above, stayed within the limit.
+        rusage children{};
+        QCOMPARE(::getrusage(RUSAGE_CHILDREN, &children), 0);
+        QVERIFY2(qint64(children.ru_maxrss) * 1024 <= ManualReader::formatterMemoryBytes,
+                 qPrintable(u"%1 kB"_s.arg(children.ru_maxrss)));
     }
 
     void unreadableDocumentGivesTheMessage() {

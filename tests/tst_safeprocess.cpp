@@ -190,12 +190,19 @@ private slots:
         QCOMPARE(SafeProcess::output(u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"pwd -P"_s}, 5, {}, folder), folder + u'\n');
     }
 
+    void childInheritsNoDescriptorOfOurs_data() {
+        QTest::addColumn<qint64>("memoryLimit");
+        QTest::newRow("no memory limit") << qint64(0);
+        QTest::newRow("memory limit") << qint64(32 * 1024 * 1024);
+    }
     void childInheritsNoDescriptorOfOurs() {
+        QFETCH(qint64, memoryLimit);
         QFile extra(m_temp.filePath(u"held-open"_s));
         QVERIFY(extra.open(QIODevice::WriteOnly));
         QVERIFY(::fcntl(extra.handle(), F_SETFD, 0) == 0); // clear close-on-exec on purpose
         // The shell resolves its own open descriptors; it opens a few of its own, never ours.
-        const QString targets = zsh(u"print -rl -- /proc/$$/fd/*(N:A)"_s, 5);
+        const QString targets = SafeProcess::output(
+            u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, u"print -rl -- /proc/$$/fd/*(N:A)"_s}, 5, {}, {}, memoryLimit);
         QVERIFY(!targets.isEmpty());
         QVERIFY2(!targets.contains(u"held-open"_s), qPrintable(targets));
     }
@@ -207,6 +214,24 @@ private slots:
             zsh(u"sleep 5"_s, 0.1);
         }
         QCOMPARE(openDescriptors(), before);
+    }
+
+    void memoryLimitFailsOnlyWhatGoesBeyondIt_data() {
+        QTest::addColumn<qint64>("memoryLimit");
+        QTest::addColumn<int>("characters"); // the shell builds a text this long, then prints its folder
+        QTest::addColumn<bool>("prints");
+        QTest::newRow("no limit") << qint64(0) << 20'000'000 << true;
+        QTest::newRow("within the limit") << qint64(32 * 1024 * 1024) << 1000 << true;
+        QTest::newRow("beyond the limit") << qint64(32 * 1024 * 1024) << 20'000'000 << false;
+    }
+    void memoryLimitFailsOnlyWhatGoesBeyondIt() {
+        QFETCH(qint64, memoryLimit);
+        QFETCH(int, characters);
+        QFETCH(bool, prints);
+        const QString folder = QDir(m_temp.path()).canonicalPath();
+        const QString script = u"x=${(l:%1::a:)}; pwd -P"_s.arg(characters);
+        QCOMPARE(SafeProcess::output(u"/bin/zsh"_s, {u"-f"_s, u"-c"_s, script}, 10, {}, folder, memoryLimit),
+                 prints ? folder + u'\n' : QString());
     }
 
     void concurrentCallsKeepTheirOwnOutput() {

@@ -2,11 +2,16 @@
 
 #include "app/DetailPlaceholder.h"
 #include "inspector/InspectorView.h"
+#include "inspector/ProminentButton.h"
 #include "platform/QtTranslations.h"
 #include "theme/Icons.h"
 #include "theme/Theme.h"
+#include "widgets/GrovePicker.h"
+#include "widgets/IconButton.h"
+#include "widgets/PlainButton.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +41,11 @@ private slots:
         ContentView& window = fixture.window();
         QCOMPARE(window.windowTitle(), u"工具林 · Toolgrove"_s);
         QCOMPARE(window.size(), QSize(1240, 830));
-        QCOMPARE(window.minimumSize(), QSize(1040, 680));
+        // The content, below the menu bar, keeps at least 1040 × 680.
+        window.resize(100, 100);
+        QTRY_COMPARE(window.centralWidget()->size(), QSize(1040, 680));
+        window.resize(1240, 830);
+        QTRY_COMPARE(window.size(), QSize(1240, 830));
 
         // Only the catalog pane takes the extra width.
         auto* placeholder = window.findChild<DetailPlaceholder*>();
@@ -169,6 +178,56 @@ private slots:
             QVERIFY(!Icons::pixmap(name, 16, Theme::accentInk()).isNull());
         }
         QVERIFY(!Icons::has(u"no.such.symbol"_s));
+    }
+
+    void focusRingOnlyForTheKeyboard_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"plain button", "icon button", "prominent button", "picker"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void focusRingOnlyForTheKeyboard() {
+        QFETCH(QString, kind);
+        Theme::apply(*qApp);
+        QWidget host;
+        auto* layout = new QHBoxLayout(&host);
+        auto* field = new QLineEdit(&host);
+        layout->addWidget(field);
+        QWidget* control = nullptr;
+        if (kind == u"plain button"_s) {
+            control = new PlainButton(u"新建分组"_s, Theme::font(11), Theme::accentInk(), &host);
+        } else if (kind == u"icon button"_s) {
+            control = new IconButton(u"doc.on.doc"_s, 11, Theme::muted(), QSize(20, 20), &host);
+        } else if (kind == u"prominent button"_s) {
+            control = new ProminentButton(u"复制命令"_s, Theme::font(11), &host);
+        } else {
+            auto* picker = new GrovePicker(u"排序"_s, &host);
+            picker->setChoices({{1, u"名称 A → Z"_s, {}}});
+            picker->setSelection(1);
+            control = picker;
+        }
+        layout->addWidget(control);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        host.activateWindow();
+        QTRY_VERIFY(host.isActiveWindow());
+        const QImage unfocused = control->grab().toImage();
+
+        // A click gives the focus without the ring; a picker's list opened and closed by it too.
+        QTest::mouseClick(control, Qt::LeftButton);
+        if (auto* picker = qobject_cast<GrovePicker*>(control)) {
+            QVERIFY(picker->isOpen());
+            QTest::keyClick(picker->list(), Qt::Key_Escape);
+            QTRY_VERIFY(!picker->isOpen());
+            host.activateWindow(); // as the desktop does when the popup is gone
+        }
+        QTRY_VERIFY(control->hasFocus());
+        QCOMPARE(control->grab().toImage(), unfocused);
+
+        // Tab brings it.
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTRY_VERIFY(control->hasFocus());
+        QVERIFY(control->grab().toImage() != unfocused);
     }
 
     // Last: the catalogue stays installed for the rest of the run.

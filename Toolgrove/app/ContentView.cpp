@@ -24,11 +24,12 @@ using namespace Qt::Literals::StringLiterals;
 
 ContentView::ContentView(GroveStore& store, QWidget* parent) : QMainWindow(parent), m_store(store) {
     setWindowTitle(u"工具林 · Toolgrove"_s);
-    setMinimumSize(1040, 680);
     resize(1240, 830);
     Theme::setBackground(this, Theme::paper());
 
     auto* row = new QWidget(this);
+    // The content's least size; the window adds its menu bar to it.
+    row->setMinimumSize(1040, 680);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,4 +1,5 @@
 #include "app/ContentView.h"
+#include "platform/PrivateFolder.h"
 #include "platform/QtTranslations.h"
 #include "platform/WidgetPanels.h"
 #include "store/GroveStore.h"
@@ -11,9 +12,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -26,13 +30,24 @@ const QString applicationId = QStringLiteral(TOOLGROVE_APP_ID);
 // The application is single-window: a later start asks the running window, through a local socket
 // of the user's own, to come to the front, and ends.
 
-// The socket's path: in the user's private runtime folder, or, without one, in the temporary
-// folder with the user id in the name.
+// A start that hands over sends its line at once; a connection silent for longer is closed.
+constexpr int idleConnectionMilliseconds = 1500;
+// Connections open at once; the oldest gives way to a new one beyond this.
+constexpr int maxOpenConnections = 16;
+
+// The socket's path, in a folder only this user can enter, so nobody else can take the name first:
+// the user's runtime folder; without one, a folder of the user's own in the temporary folder; when
+// another user holds that name, one inside the user's data folder. Empty when none is private.
 QString instanceAddress() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+    if (!runtime.isEmpty() && PrivateFolder::isPrivate(runtime))
         return QDir(runtime).filePath(applicationId);
-    return QDir(QDir::tempPath()).filePath(u"%1-%2"_s.arg(applicationId).arg(::getuid()));
+    for (const QString& folder : {QDir(QDir::tempPath()).filePath(u"toolgrove-%1"_s.arg(::geteuid())),
+                                  QDir(GroveStore::defaultRoot()).filePath(u"run"_s)}) {
+        if (PrivateFolder::ensure(folder))
+            return QDir(folder).filePath(applicationId);
+    }
+    return {};
 }
 
 // The token with which the launcher allows this start to take the focus: on Wayland
@@ -93,8 +108,17 @@ std::unique_ptr<QLocalServer> listenForLaterStarts(const QString& address, QWidg
         }
     }
     QLocalServer* listener = server.get();
-    QObject::connect(listener, &QLocalServer::newConnection, listener, [listener, &window] {
+    // Open connections, oldest first.
+    auto open = std::make_shared<QList<QPointer<QLocalSocket>>>();
+    QObject::connect(listener, &QLocalServer::newConnection, listener, [listener, open, &window] {
         while (QLocalSocket* connection = listener->nextPendingConnection()) {
+            open->removeIf([](const QPointer<QLocalSocket>& socket) {
+                return !socket || socket->state() != QLocalSocket::ConnectedState;
+            });
+            while (open->size() >= maxOpenConnections)
+                open->takeFirst()->abort();
+            open->append(connection);
+            QTimer::singleShot(idleConnectionMilliseconds, connection, [connection] { connection->abort(); });
             QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
             QObject::connect(connection, &QLocalSocket::readyRead, connection, [connection, &window] {
                 if (!connection->canReadLine()) {
@@ -130,16 +154,22 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     // Two starts at once must not both find no window and both listen: the check and the listen
     // happen under a lock. Without the lock (an unwritable folder) the start goes on regardless.
     const QString address = instanceAddress();
-    QLockFile startLock(address + u".lock"_s);
-    const bool locked = startLock.tryLock(5000);
-    switch (handOver(address, token)) {
-    case Handover::done:
-        return 0;
-    case Handover::unanswered:
-        std::fprintf(stderr, "toolgrove：工具林已在运行，但没有响应。\n");
-        return 1;
-    case Handover::noWindow:
-        break;
+    std::optional<QLockFile> startLock;
+    if (address.isEmpty()) {
+        std::fprintf(stderr, "toolgrove：找不到只属于你的文件夹来放窗口的本地套接字，以后的启动将各开一个窗口。\n");
+    } else {
+        startLock.emplace(address + u".lock"_s);
+        if (!startLock->tryLock(5000))
+            startLock.reset();
+        switch (handOver(address, token)) {
+        case Handover::done:
+            return 0;
+        case Handover::unanswered:
+            std::fprintf(stderr, "toolgrove：工具林已在运行，但没有响应。\n");
+            return 1;
+        case Handover::noWindow:
+            break;
+        }
     }
 
     Theme::apply(application);
@@ -148,9 +178,8 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     GroveStore store(&panels);
     ContentView window(store);
     panels.setParentWidget(&window);
-    const std::unique_ptr<QLocalServer> server = listenForLaterStarts(address, window);
-    if (locked)
-        startLock.unlock();
+    const std::unique_ptr<QLocalServer> server = address.isEmpty() ? nullptr : listenForLaterStarts(address, window);
+    startLock.reset();
     window.show();
     return application.exec();
 }

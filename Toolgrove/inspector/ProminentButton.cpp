@@ -75,7 +75,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
 
-    if (hasFocus()) {
+    if (m_focusRing.isShown(this)) {
         // A light inner ring: the face already carries the accent colour.
         QPen pen(QColor(255, 255, 255, 200));
         pen.setWidthF(1.5);
@@ -83,4 +83,14 @@ void ProminentButton::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(2.25, 2.25, -2.25, -2.25), 4.5, 4.5);
     }
+}
+
+void ProminentButton::focusInEvent(QFocusEvent* event) {
+    m_focusRing.focusIn(event);
+    QPushButton::focusInEvent(event);
+}
+
+void ProminentButton::focusOutEvent(QFocusEvent* event) {
+    m_focusRing.focusOut(event);
+    QPushButton::focusOutEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FocusRing.h"
+
 #include <QPushButton>
 
 // The bordered, prominent button of a view: white text (and an optional icon) on a rounded face
@@ -21,9 +23,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString m_symbol;
     int m_symbolSize = 0;
     QMargins m_padding{14, 5, 14, 5};
+    FocusRing m_focusRing;
 };

@@ -192,7 +192,7 @@ void GrovePicker::paintEvent(QPaintEvent*) {
                      fontMetrics().elidedText(current ? current->title : m_label, Qt::ElideRight, textRect.width()));
     painter.drawPixmap(chevronX, (height() - 8) / 2,
                        Icons::pixmap(QStringLiteral("chevron.up.chevron.down"), 8, Theme::muted(), ratio));
-    if (hasFocus()) {
+    if (m_focusRing.isShown(this)) {
         QPen pen(Theme::accentInk());
         pen.setWidthF(1.5);
         painter.setPen(pen);
@@ -212,6 +212,16 @@ void GrovePicker::keyPressEvent(QKeyEvent* event) {
     default:
         QAbstractButton::keyPressEvent(event);
     }
+}
+
+void GrovePicker::focusInEvent(QFocusEvent* event) {
+    m_focusRing.focusIn(event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void GrovePicker::focusOutEvent(QFocusEvent* event) {
+    m_focusRing.focusOut(event);
+    QAbstractButton::focusOutEvent(event);
 }
 
 GrovePickerList::GrovePickerList(GrovePicker* picker, const QList<GroveChoice>& choices, const QVariant& selection)

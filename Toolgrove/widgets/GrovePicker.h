@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FocusRing.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QList>
@@ -57,6 +59,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void toggle();
@@ -65,6 +69,7 @@ private:
     QList<GroveChoice> m_choices;
     QVariant m_selection;
     QPointer<GrovePickerList> m_list;
+    FocusRing m_focusRing;
 };
 
 // The open list of a picker: a popup beside its button. A click outside it or Escape closes it

@@ -50,7 +50,7 @@ void IconButton::paintEvent(QPaintEvent*) {
         color.setAlphaF(color.alphaF() * 0.4f);
     const QPixmap icon = Icons::pixmap(m_symbol, m_iconSize, color, devicePixelRatioF());
     painter.drawPixmap((width() - m_iconSize) / 2, (height() - m_iconSize) / 2, icon);
-    if (hasFocus()) {
+    if (m_focusRing.isShown(this)) {
         QPen pen(Theme::accentInk());
         pen.setWidthF(1.5);
         painter.setPen(pen);
@@ -69,4 +69,14 @@ void IconButton::leaveEvent(QEvent* event) {
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void IconButton::focusInEvent(QFocusEvent* event) {
+    m_focusRing.focusIn(event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void IconButton::focusOutEvent(QFocusEvent* event) {
+    m_focusRing.focusOut(event);
+    QAbstractButton::focusOutEvent(event);
 }

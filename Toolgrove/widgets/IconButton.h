@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FocusRing.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -23,6 +25,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -33,4 +37,5 @@ private:
     QSize m_frame;
     bool m_bordered = false;
     bool m_hovered = false;
+    FocusRing m_focusRing;
 };

@@ -92,7 +92,7 @@ void PlainButton::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
 
-    if (hasFocus()) {
+    if (m_focusRing.isShown(this)) {
         QPen pen(Theme::accentInk());
         pen.setWidthF(1.5);
         painter.setPen(pen);
@@ -111,4 +111,14 @@ void PlainButton::leaveEvent(QEvent* event) {
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void PlainButton::focusInEvent(QFocusEvent* event) {
+    m_focusRing.focusIn(event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void PlainButton::focusOutEvent(QFocusEvent* event) {
+    m_focusRing.focusOut(event);
+    QAbstractButton::focusOutEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/FocusRing.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -25,6 +27,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -37,4 +41,5 @@ private:
     int m_trailingSize = 0;
     QMargins m_padding;
     bool m_hovered = false;
+    FocusRing m_focusRing;
 };
