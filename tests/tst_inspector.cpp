@@ -23,7 +23,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QThread>
 #include <QUrl>
 
@@ -408,12 +410,13 @@ private slots:
     }
 
     // The user's own examples come first, the library's fill up to five; a line too long for the
-    // column wraps inside it and never widens the inspector.
+    // column wraps inside it, at blanks or after a slash rather than inside an option, and never widens
+    // the inspector.
     void ownExamplesFirstAndWithinTheColumn() {
         WindowFixture fixture;
         fixture.showAndWait();
-        const QString longLine = u"grove-own-tool --input=/srv/data/"_s + u"very-long-folder-name/"_s.repeated(8) +
-                                 u" --output=report.txt"_s;
+        const QString longLine = u"grove-own-tool --input data/in.txt --output-format=markdown --include-hidden-files "
+                                 u"--exclude='*.log' --verbose report.txt"_s;
         fixture.store().updateLibrary([&](LibraryState& library) {
             library.examples.insert(u"grove-own-tool"_s, {{longLine, u"生成报告"_s}});
             library.examples.insert(u"tar"_s, {{u"tar -czf notes.tar.gz notes/"_s, u"把笔记目录打包压缩"_s}});
@@ -432,7 +435,17 @@ private slots:
         QVERIFY(line->shownLineCount() > 1);
         QCOMPARE(line->shownText(), longLine); // wrapped, not cut
         QVERIFY(line->mapTo(inspector, QPoint(line->width(), 0)).x() <= 338 - InspectorMetrics::sideMargin);
+        const QString laidOutText = line->document()->toPlainText();
+        const QTextLayout* layout = line->document()->begin().layout();
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const int start = layout->lineAt(i).textStart();
+            const QChar before = laidOutText[start - 1];
+            QVERIFY2(before == u' ' || before == u'/', qPrintable(laidOutText.left(start).remove(QChar(0x2060))));
+        }
         visibleButtons(inspector, u"复制示例"_s).constFirst()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), longLine);
+        line->selectAll();
+        line->copy(); // the marks that keep options whole stay out of what is copied
         QCOMPARE(QGuiApplication::clipboard()->text(), longLine);
 
         QVERIFY(inspectorOf(fixture, u"tar"_s));

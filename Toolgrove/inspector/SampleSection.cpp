@@ -69,6 +69,7 @@ void SampleSection::showExamples(const QList<CommandExamples::Shown>& examples) 
         auto* row = new QHBoxLayout();
         row->setSpacing(copySpacing);
         auto* line = new TextBlock(Theme::font(11, QFont::Normal, Theme::Design::monospaced), Theme::ink(), box);
+        line->setKeepOptionsWhole(true);
         line->setText(shown.example.line);
         line->setAccessibleName(u"示例命令"_s);
         row->addWidget(line, 1);

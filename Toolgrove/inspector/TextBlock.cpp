@@ -2,9 +2,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -12,6 +14,10 @@
 #include <cmath>
 
 namespace {
+
+// Forbids a line break on either side without taking any room: set after a hyphen, it keeps the
+// hyphen with the word it begins.
+constexpr QChar wordJoiner(0x2060);
 
 int lineCount(const QTextDocument& document) {
     int lines = 0;
@@ -84,6 +90,11 @@ void TextBlock::setMaximumLines(int lines, int minimumPixelSize) {
     contentChanged();
 }
 
+void TextBlock::setKeepOptionsWhole(bool keep) {
+    m_keepOptionsWhole = keep;
+    contentChanged();
+}
+
 void TextBlock::configure(QTextDocument& document, const QString& text, int pixelSize) const {
     QFont font = m_font;
     font.setPixelSize(pixelSize);
@@ -92,7 +103,13 @@ void TextBlock::configure(QTextDocument& document, const QString& text, int pixe
     QTextOption option = document.defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document.setDefaultTextOption(option);
-    document.setPlainText(text);
+    if (m_keepOptionsWhole && m_maximumLines <= 0) {
+        QString joined = text;
+        joined.replace(u'-', QString(u'-') + wordJoiner);
+        document.setPlainText(joined);
+    } else {
+        document.setPlainText(text);
+    }
     if (m_lineSpacing > 0) {
         QTextCursor cursor(&document);
         cursor.select(QTextCursor::Document);
@@ -178,6 +195,12 @@ void TextBlock::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
     if (event->size().width() != event->oldSize().width())
         showFit();
+}
+
+QMimeData* TextBlock::createMimeDataFromSelection() const {
+    auto* mime = new QMimeData;
+    mime->setText(textCursor().selection().toPlainText().remove(wordJoiner));
+    return mime;
 }
 
 void TextBlock::wheelEvent(QWheelEvent* event) {

@@ -23,6 +23,9 @@ public:
     void setLineSpacing(int pixels);
     // At most `lines` lines; the font shrinks down to `minimumPixelSize` before the text is cut.
     void setMaximumLines(int lines, int minimumPixelSize);
+    // Lines never break right after a hyphen, so that a command line's "--exclude" or "-czf" stays
+    // whole; breaks fall on blanks and, in a longer run, anywhere. Not with a line limit.
+    void setKeepOptionsWhole(bool keep);
 
     // What is shown at the current width: the font's pixel size and the text (cut when it did not fit).
     int shownPixelSize() const { return m_shown.pixelSize; }
@@ -36,6 +39,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The selection as the text holds it, without the marks that keep options whole.
+    QMimeData* createMimeDataFromSelection() const override;
     // The surrounding scroll area scrolls, not the text.
     void wheelEvent(QWheelEvent* event) override;
 
@@ -58,6 +63,7 @@ private:
     int m_lineSpacing = 0;
     int m_maximumLines = 0;
     int m_minimumPixelSize = 0;
+    bool m_keepOptionsWhole = false;
     Fit m_shown;
     // The last measurement, reused while the text and the width stay the same.
     mutable Fit m_measured;
