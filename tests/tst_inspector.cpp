@@ -594,7 +594,7 @@ private slots:
         environment.defaultDirectories = [] { return QStringList{}; };
         environment.scan = [](const QStringList&, bool, const ScanLimits&, const CommandScanner::Progress&,
                               std::stop_token) { return ScanResult(); };
-        environment.loadCatalog = [](const QString&) -> ScanResult { throw std::runtime_error("no cache"); };
+        environment.loadCatalog = [](const QString&) -> std::optional<ScanResult> { return std::nullopt; }; // no cache
         auto release = std::make_shared<std::atomic<bool>>(false);
         environment.renderManual = [page, release](const QString&, std::stop_token stop) {
             while (!release->load() && !stop.stop_requested())
