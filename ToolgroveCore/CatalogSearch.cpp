@@ -4,6 +4,7 @@
 #include "LibraryState.h"
 #include "Text.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -44,11 +45,17 @@ constexpr double keywordPinyinInsideWeight = 3.5;
 constexpr std::array<double, fieldCount> fieldWeights{0, 0, 0, 4, 2.5, 2, 2, 0.5};
 // A synonym or a stem counts a little less than the word the user typed.
 constexpr double variantFactor = 0.9;
+// The everyday position of a command that is not on the list.
+constexpr int unlisted = 1'000'000;
 constexpr float versionedPrior = 0.8f;
 constexpr float undescribedPrior = 0.85f;
-// The library gives examples to the commands people use most.
-constexpr float commonPrior = 1.15f;
-// A related command matches at least this share of the query's weight.
+// The commands people use most (the first tier of the everyday list, the rest of it, then the
+// commands the library gives examples) come a little ahead of those that answer as well.
+constexpr float everydayPrior = 1.3f;
+constexpr float usualPrior = 1.15f;
+constexpr float examplesPrior = 1.1f;
+// A related command matches at least this share of the query's weight, or at least half of its
+// words: one rare word the user added (卡死 of 杀掉卡死的程序) must not hide what the others find.
 constexpr double relatedShare = 0.5;
 
 // Words people type for what the catalog says in one way. A query word of a row also finds the other
@@ -133,6 +140,35 @@ const QSet<QString>& fillerWords() {
         u"display"_s, u"get"_s, u"me"_s, u"want"_s, u"using"_s, u"use"_s, u"current"_s, u"some"_s, u"two"_s,
         u"where"_s, u"files"_s};
     return words;
+}
+
+struct Everyday {
+    QHash<QString, int> positions;
+    int firstTier = 0;
+};
+
+// The everyday list: each name's position, most used first.
+const Everyday& everyday() {
+    static const Everyday list = [] {
+        Everyday result;
+        QFile file(u":/reference/everyday-commands.txt"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith('#'))
+                continue;
+            if (line.trimmed() == "--") {
+                result.firstTier = static_cast<int>(result.positions.size());
+                continue;
+            }
+            for (const QByteArray& name : line.simplified().split(' ')) {
+                if (!name.isEmpty() && !result.positions.contains(QString::fromUtf8(name)))
+                    result.positions.insert(QString::fromUtf8(name), static_cast<int>(result.positions.size()));
+            }
+        }
+        return result;
+    }();
+    return list;
 }
 
 // The words of the library's keywords that hold Chinese, lower-cased: what a typed phrase may be
@@ -324,6 +360,12 @@ struct Term {
     bool telling = true;
 };
 
+// A word that no command holds tells the commands apart no better than a typing error: it does not
+// count towards the share of the query that a related command must match.
+double shareWeight(const QList<Term>& terms, qsizetype term) {
+    return terms[term].entries.empty() ? 0.0 : terms[term].idf;
+}
+
 // One blank-separated token: it matches when its whole text does, or when every one of its parts
 // (the words of a Chinese phrase, the Latin and Chinese runs of a mixed token) does.
 struct QueryToken {
@@ -427,9 +469,12 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
             std::any_of(plainNames.cbegin(), plainNames.cend(), [&](const QString& plain) { return names.contains(plain); });
         // Described by the library, a family rule or the user's note.
         const bool known = described || record.summarySource == SummarySource::library || purpose != record.summary;
-        const bool common = described && !description->examples.isEmpty();
-        m_prior.push_back((versioned ? versionedPrior : 1.0f) * (known ? 1.0f : undescribedPrior) *
-                          (common ? commonPrior : 1.0f));
+        const int position = everyday().positions.value(record.name, -1);
+        m_everydayPosition.push_back(position < 0 ? unlisted : position);
+        const float usage = position < 0 ? (described && !description->examples.isEmpty() ? examplesPrior : 1.0f)
+                            : position < everyday().firstTier ? everydayPrior
+                                                             : usualPrior;
+        m_prior.push_back((versioned ? versionedPrior : 1.0f) * (known ? 1.0f : undescribedPrior) * usage);
         m_purposeFromPage.push_back(record.manualSummary && *record.manualSummary == purpose);
     }
     m_entryStarts.push_back(static_cast<quint32>(m_text.size()));
@@ -564,22 +609,18 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
         const double found = static_cast<double>(term.entries.size());
         term.idf = std::log(1.0 + (total - found + 0.5) / (found + 0.5));
     }
-    // A word that no command holds tells the commands apart no better than a typing error: it does
-    // not count towards the share of the query that a related command must match.
-    const auto shareWeight = [&prepared](qsizetype term) {
-        return prepared.terms[term].entries.empty() ? 0.0 : prepared.terms[term].idf;
-    };
+
     for (QueryToken& token : prepared.tokens) {
         token.entries = prepared.terms[token.whole].entries;
         if (token.parts.isEmpty()) {
-            token.weight = shareWeight(token.whole);
+            token.weight = shareWeight(prepared.terms, token.whole);
             continue;
         }
         std::vector<qint32> all = prepared.terms[token.parts.first()].entries;
         double partsIdf = 0;
         for (const qsizetype part : std::as_const(token.parts)) {
             intersect(all, prepared.terms[part].entries);
-            token.weight += shareWeight(part);
+            token.weight += shareWeight(prepared.terms, part);
             partsIdf += prepared.terms[part].idf;
         }
         token.phraseFactor = 1.2 * std::max(1.0, partsIdf / prepared.terms[token.whole].idf);
@@ -716,6 +757,8 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
         return ranking;
     }
 
+    // Equal scores: the caller's priorities, then the everyday list, then the name order.
+    constexpr int everydayRank = 1'000;
     QHash<QString, int> priorityOf;
     for (qsizetype i = priorities.size() - 1; i >= 0; --i)
         priorityOf.insert(priorities[i], static_cast<int>(i));
@@ -732,24 +775,36 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
             best = std::max(best, weightOf(entry, needle.bytes, needle.wordStartsOnly) * needle.factor);
         return best * term.idf;
     };
-    // The weight of the query that an entry matches; nothing unless it matches a telling word.
-    const auto matchedWeight = [&](qint32 entry) {
+    // The weight and the number of words of the query that an entry matches; nothing unless it
+    // matches a telling word.
+    struct Share {
         double weight = 0;
+        int words = 0;
+    };
+    const auto matchedShare = [&](qint32 entry) {
+        Share share;
         bool telling = false;
+        const auto add = [&share](double weight) {
+            share.weight += weight;
+            share.words += weight > 0 ? 1 : 0;
+        };
         for (const QueryToken& token : prepared.tokens) {
             if (contains(token.entries, entry)) {
-                weight += token.weight;
+                if (token.parts.isEmpty())
+                    add(token.weight);
+                for (const qsizetype part : token.parts)
+                    add(shareWeight(prepared.terms, part));
                 telling = telling || prepared.terms[token.whole].telling || token.parts.size() > 1;
                 continue;
             }
             for (const qsizetype part : token.parts) {
                 if (contains(prepared.terms[part].entries, entry)) {
-                    weight += prepared.terms[part].idf;
+                    add(shareWeight(prepared.terms, part));
                     telling = telling || prepared.terms[part].telling;
                 }
             }
         }
-        return telling ? weight : 0.0;
+        return telling ? share : Share{};
     };
 
     struct Scored {
@@ -771,7 +826,8 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
                 score += termScore(part, entry);
         }
         return Scored{entry, std::llround(score * m_prior[static_cast<size_t>(entry)] * 100),
-                      priorityOf.value(m_records[entry].name, 999)};
+                      priorityOf.value(m_records[entry].name,
+                                       everydayRank + m_everydayPosition[static_cast<size_t>(entry)])};
     };
     const auto better = [this](const Scored& a, const Scored& b) {
         if (a.score != b.score)
@@ -798,15 +854,24 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
         return ranking;
 
     // Few matches: the commands that match most of the query's weight follow.
-    double queryWeight = 0;
-    for (const QueryToken& token : prepared.tokens)
-        queryWeight += token.weight;
+    Share whole;
+    for (const QueryToken& token : prepared.tokens) {
+        whole.weight += token.weight;
+        if (token.parts.isEmpty())
+            whole.words += token.weight > 0 ? 1 : 0;
+        for (const qsizetype part : token.parts)
+            whole.words += shareWeight(prepared.terms, part) > 0 ? 1 : 0;
+    }
+    const auto relates = [&whole](const Share& share) {
+        return share.weight > 0 &&
+               (share.weight >= relatedShare * whole.weight || (whole.words > 1 && 2 * share.words >= whole.words));
+    };
     std::vector<qint32> candidates;
     for (const Term& term : prepared.terms)
         unite(candidates, term.entries);
     std::vector<Scored> related;
     for (const qint32 entry : candidates) {
-        if (contains(matched, entry) || !passes(entry, filters) || matchedWeight(entry) < relatedShare * queryWeight)
+        if (contains(matched, entry) || !passes(entry, filters) || !relates(matchedShare(entry)))
             continue;
         if (const Scored item = scoreOf(entry); item.score > 0)
             related.push_back(item);

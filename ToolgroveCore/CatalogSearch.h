@@ -90,6 +90,7 @@ private:
     std::vector<quint32> m_entryStarts; // m_fields[i * fieldCount], and the text's end
     std::vector<float> m_prior;         // below 1 for a versioned sibling or a command no one described
     std::vector<bool> m_purposeFromPage; // the purpose is the manual page's line, not a description
+    std::vector<int> m_everydayPosition; // position on the list of everyday commands, if it is there
     std::vector<qint32> m_nameOrder;    // position of each entry in the name order
     // Chinese words of the keywords, shared by every index over the bundled library.
     const QSet<QString>* m_vocabulary = nullptr;

@@ -214,8 +214,7 @@ private slots:
         QFETCH(QStringList, later);
         const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
         const CatalogSearch::Ranking ranking = search.rank(query, {});
-        const QStringList found = names(ranking.records);
-        QCOMPARE(ranking.matched, found.size());
+        const QStringList found = names(ranking.records).first(ranking.matched);
         QStringList top = found.first(std::min(found.size(), first.size()));
         top.sort();
         QCOMPARE(top, first);
@@ -227,6 +226,13 @@ private slots:
         filtered.sort();
         ranked.sort();
         QCOMPARE(ranked, filtered);
+    }
+
+    // Without priorities, commands people use every day come first among equally good answers.
+    void everydayCommandsLeadEqualAnswers() {
+        const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
+        const QStringList packed = names(search.rank(u"压缩"_s, {}).records);
+        QVERIFY2(packed.indexOf(u"gzip"_s) < packed.indexOf(u"bzip2"_s), qPrintable(packed.join(u' ')));
     }
 
     void equalScoresFollowThePriorities() {
@@ -277,6 +283,18 @@ private slots:
         // Filters hold for the related commands too.
         const CatalogSearch::Ranking filtered = search.rank(query, {}, CommandCategory::packages);
         QVERIFY(filtered.records.isEmpty());
+    }
+
+    // A rare word the user added (依赖) makes the commands that hold only the other word related
+    // commands, not strangers.
+    void aRareWordDoesNotHideTheOthers() {
+        const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
+        const CatalogSearch::Ranking ranking = search.rank(u"压缩 依赖"_s, {});
+        QCOMPARE(ranking.matched, 0);
+        const QStringList related = names(ranking.records);
+        QCOMPARE(related.value(0), u"ldd"_s);
+        for (const QString& name : {u"gzip"_s, u"bzip2"_s, u"tar"_s})
+            QVERIFY2(related.contains(name), qPrintable(related.join(u' ')));
     }
 
     // Pinyin in full and by initials finds Chinese purposes and keywords.
