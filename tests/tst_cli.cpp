@@ -434,7 +434,7 @@ private slots:
             << QStringList{list}
             << QStringList{u"curl"_s, u"git"_s, u"ls"_s, u"ffmpeg"_s, u"7z"_s, u"cd"_s, u"mytool"_s, u"zstd"_s};
         // ffmpeg's examples compress videos.
-        QTest::newRow("one word") << QStringList{search, u"压缩"_s} << QStringList{u"7z"_s, u"zstd"_s, u"ffmpeg"_s};
+        QTest::newRow("one word") << QStringList{search, u"压缩"_s} << QStringList{u"zstd"_s, u"7z"_s, u"ffmpeg"_s};
         QTest::newRow("every word must match") << QStringList{search, u"快速"_s, u"压缩"_s} << QStringList{u"zstd"_s};
         QTest::newRow("upper case") << QStringList{search, u"GIT"_s} << QStringList{u"git"_s};
         QTest::newRow("the note is searched") << QStringList{search, u"提交"_s} << QStringList{u"git"_s};
