@@ -54,9 +54,6 @@ constexpr float undescribedPrior = 0.85f;
 constexpr float everydayPrior = 1.3f;
 constexpr float usualPrior = 1.15f;
 constexpr float examplesPrior = 1.1f;
-// A related command matches at least this share of the query's weight, or at least half of its
-// words: one rare word the user added (卡死 of 杀掉卡死的程序) must not hide what the others find.
-constexpr double relatedShare = 0.5;
 
 // Words people type for what the catalog says in one way. A query word of a row also finds the other
 // words of its row. The first rows are the catalog's own glossary (its preferred term first).
@@ -75,14 +72,13 @@ const QList<QStringList>& synonymRows() {
         {u"磁盘"_s, u"硬盘"_s},
         {u"文本"_s, u"文字"_s},
         {u"查找"_s, u"搜索"_s, u"寻找"_s},
-        {u"删除"_s, u"移除"_s},
+        {u"删除"_s, u"移除"_s, u"去掉"_s, u"去除"_s, u"删掉"_s},
         {u"复制"_s, u"拷贝"_s},
         {u"解压"_s, u"解压缩"_s, u"解开"_s},
         {u"比较"_s, u"对比"_s},
         {u"修改"_s, u"更改"_s},
         {u"统计"_s, u"计数"_s},
         {u"重命名"_s, u"改名"_s},
-        {u"截图"_s, u"截屏"_s},
         {u"录屏"_s, u"屏幕录制"_s},
         {u"音频"_s, u"声音"_s},
         {u"动态库"_s, u"共享库"_s},
@@ -115,6 +111,17 @@ const QList<QStringList>& synonymRows() {
         {u"压缩"_s, u"compress"_s},
         {u"服务"_s, u"service"_s},
         {u"位置"_s, u"哪里"_s, u"在哪"_s, u"在哪里"_s, u"路径"_s},
+        {u"卡死"_s, u"卡住"_s, u"无响应"_s, u"挂起"_s},
+        {u"多久"_s, u"多长时间"_s, u"时长"_s},
+        {u"识别"_s, u"认出"_s, u"检测到"_s},
+        {u"分割"_s, u"切分"_s, u"拆分"_s, u"切成"_s, u"切割"_s},
+        {u"编译"_s, u"compile"_s},
+        {u"调试"_s, u"debug"_s},
+        {u"软件包"_s, u"package"_s},
+        {u"截图"_s, u"截屏"_s, u"屏幕截图"_s, u"screenshot"_s},
+        {u"大小"_s, u"尺寸"_s},
+        {u"网速"_s, u"带宽"_s},
+        {u"显卡"_s, u"gpu"_s},
     };
     return rows;
 }
@@ -133,12 +140,16 @@ const QSet<QString>& fillerWords() {
         u"一"_s, u"下"_s, u"是"_s, u"有"_s, u"有没有"_s, u"获取"_s, u"得到"_s, u"方法"_s, u"办法"_s,
         u"多少"_s, u"多大"_s, u"还"_s, u"没"_s, u"没有"_s, u"是否"_s, u"能否"_s,
         u"能不能"_s, u"一堆"_s, u"一点"_s, u"掉"_s, u"帮"_s, u"帮我"_s, u"给我"_s, u"电脑"_s, u"这个"_s,
-        u"那个"_s, u"一样"_s, u"里面"_s, u"下来"_s, u"出来"_s, u"起来"_s,
+        u"那个"_s, u"一样"_s, u"里面"_s, u"下来"_s, u"出来"_s, u"起来"_s, u"进来"_s, u"到了"_s, u"想知道"_s,
+        u"知道"_s, u"想看"_s, u"想看看"_s, u"看一下"_s, u"瞧瞧"_s, u"一共"_s, u"总共"_s, u"啊"_s, u"呀"_s,
+        u"哦"_s, u"嘛"_s, u"整个"_s, u"到底"_s, u"究竟"_s, u"一直"_s, u"老是"_s, u"为什么"_s, u"咋"_s,
+        u"怎么办"_s, u"请"_s, u"请问"_s, u"麻烦"_s, u"你"_s, u"他"_s, u"它"_s, u"这"_s, u"那"_s, u"这些"_s,
+        u"那些"_s, u"自己"_s, u"东西"_s,
         u"a"_s, u"an"_s, u"the"_s, u"to"_s, u"of"_s, u"for"_s, u"in"_s, u"on"_s, u"with"_s, u"my"_s,
         u"how"_s, u"do"_s, u"does"_s, u"i"_s, u"is"_s, u"are"_s, u"what"_s, u"and"_s, u"or"_s,
         u"from"_s, u"by"_s, u"at"_s, u"into"_s, u"all"_s, u"show"_s, u"command"_s, u"tool"_s, u"can"_s, u"check"_s, u"view"_s, u"see"_s,
         u"display"_s, u"get"_s, u"me"_s, u"want"_s, u"using"_s, u"use"_s, u"current"_s, u"some"_s, u"two"_s,
-        u"where"_s, u"files"_s};
+        u"where"_s, u"files"_s, u"which"_s, u"way"_s, u"please"_s, u"this"_s, u"that"_s, u"it"_s, u"as"_s};
     return words;
 }
 
@@ -242,6 +253,11 @@ QByteArray stemOf(const QString& word) {
             return {};
         QString stem = word.chopped(cut);
         if (stem.endsWith(u'e') && stem.size() > 4)
+            stem.chop(1);
+        // running, stopped: the doubled consonant of the ending goes too, as in "run" and "stop".
+        const bool suffix = ending == u"ing" || ending == u"ed" || ending == u"er";
+        if (suffix && stem.size() >= 3 && stem.back() == stem[stem.size() - 2] &&
+            !QStringView(u"aeioulsz").contains(stem.back()))
             stem.chop(1);
         return stem.toUtf8();
     }
@@ -360,11 +376,7 @@ struct Term {
     bool telling = true;
 };
 
-// A word that no command holds tells the commands apart no better than a typing error: it does not
-// count towards the share of the query that a related command must match.
-double shareWeight(const QList<Term>& terms, qsizetype term) {
-    return terms[term].entries.empty() ? 0.0 : terms[term].idf;
-}
+
 
 // One blank-separated token: it matches when its whole text does, or when every one of its parts
 // (the words of a Chinese phrase, the Latin and Chinese runs of a mixed token) does.
@@ -375,7 +387,6 @@ struct QueryToken {
     // score where they match but are not required, unless the phrase has nothing else.
     QList<qsizetype> optionalParts;
     std::vector<qint32> entries;
-    double weight = 0; // what matching it counts for the related commands
     // The whole token weighs at least as much as its parts together, and a little more.
     double phraseFactor = 1;
 };
@@ -612,15 +623,12 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
 
     for (QueryToken& token : prepared.tokens) {
         token.entries = prepared.terms[token.whole].entries;
-        if (token.parts.isEmpty()) {
-            token.weight = shareWeight(prepared.terms, token.whole);
+        if (token.parts.isEmpty())
             continue;
-        }
         std::vector<qint32> all = prepared.terms[token.parts.first()].entries;
         double partsIdf = 0;
         for (const qsizetype part : std::as_const(token.parts)) {
             intersect(all, prepared.terms[part].entries);
-            token.weight += shareWeight(prepared.terms, part);
             partsIdf += prepared.terms[part].idf;
         }
         token.phraseFactor = 1.2 * std::max(1.0, partsIdf / prepared.terms[token.whole].idf);
@@ -775,36 +783,33 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
             best = std::max(best, weightOf(entry, needle.bytes, needle.wordStartsOnly) * needle.factor);
         return best * term.idf;
     };
-    // The weight and the number of words of the query that an entry matches; nothing unless it
-    // matches a telling word.
-    struct Share {
-        double weight = 0;
-        int words = 0;
+    // The words of the query that count for related commands: a word that no command holds tells
+    // them apart no better than a typing error.
+    const auto counts = [&](qsizetype term) { return prepared.terms[term].entries.empty() ? 0 : 1; };
+    const auto wordsOf = [&](const QueryToken& token) {
+        int words = token.parts.isEmpty() ? counts(token.whole) : 0;
+        for (const qsizetype part : token.parts)
+            words += counts(part);
+        return words;
     };
-    const auto matchedShare = [&](qint32 entry) {
-        Share share;
+    // The number of the query's words that an entry matches; none unless it matches a telling word.
+    const auto matchedWords = [&](qint32 entry) {
+        int words = 0;
         bool telling = false;
-        const auto add = [&share](double weight) {
-            share.weight += weight;
-            share.words += weight > 0 ? 1 : 0;
-        };
         for (const QueryToken& token : prepared.tokens) {
             if (contains(token.entries, entry)) {
-                if (token.parts.isEmpty())
-                    add(token.weight);
-                for (const qsizetype part : token.parts)
-                    add(shareWeight(prepared.terms, part));
+                words += wordsOf(token);
                 telling = telling || prepared.terms[token.whole].telling || token.parts.size() > 1;
                 continue;
             }
             for (const qsizetype part : token.parts) {
                 if (contains(prepared.terms[part].entries, entry)) {
-                    add(shareWeight(prepared.terms, part));
+                    words += counts(part);
                     telling = telling || prepared.terms[part].telling;
                 }
             }
         }
-        return telling ? share : Share{};
+        return telling ? words : 0;
     };
 
     struct Scored {
@@ -853,27 +858,24 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
     if (ranking.matched >= fewMatches)
         return ranking;
 
-    // Few matches: the commands that match most of the query's weight follow.
-    Share whole;
-    for (const QueryToken& token : prepared.tokens) {
-        whole.weight += token.weight;
-        if (token.parts.isEmpty())
-            whole.words += token.weight > 0 ? 1 : 0;
-        for (const qsizetype part : token.parts)
-            whole.words += shareWeight(prepared.terms, part) > 0 ? 1 : 0;
-    }
-    const auto relates = [&whole](const Share& share) {
-        return share.weight > 0 &&
-               (share.weight >= relatedShare * whole.weight || (whole.words > 1 && 2 * share.words >= whole.words));
-    };
+    // Few matches: the commands that match any telling word of the query follow, those that match
+    // more of its words first.
+    int queryWords = 0;
+    for (const QueryToken& token : prepared.tokens)
+        queryWords += wordsOf(token);
     std::vector<qint32> candidates;
     for (const Term& term : prepared.terms)
         unite(candidates, term.entries);
     std::vector<Scored> related;
     for (const qint32 entry : candidates) {
-        if (contains(matched, entry) || !passes(entry, filters) || !relates(matchedShare(entry)))
+        if (contains(matched, entry) || !passes(entry, filters))
             continue;
-        if (const Scored item = scoreOf(entry); item.score > 0)
+        const int words = matchedWords(entry);
+        if (words == 0)
+            continue;
+        Scored item = scoreOf(entry);
+        item.score = item.score * words / std::max(1, queryWords);
+        if (item.score > 0)
             related.push_back(item);
     }
     const auto kept = std::min<size_t>(related.size(), maxRelated);

@@ -33,8 +33,8 @@ struct LibraryState;
 class CatalogSearch {
 public:
     // What a ranked search found: first the commands that match every token of the query, best
-    // first; then, when those are fewer than `fewMatches`, the commands that match most of the
-    // query's weight, best first.
+    // first; then, when those are fewer than `fewMatches`, the best of the commands that match some
+    // of its words, those that match more of them first.
     struct Ranking {
         QList<CommandRecord> records;
         qsizetype matched = 0; // records[0, matched) match every token; the rest are related
@@ -55,8 +55,8 @@ public:
                                 const std::optional<QString>& source = std::nullopt,
                                 const std::optional<QSet<QString>>& members = std::nullopt) const;
 
-    // The same matches best first, ties broken by the position of the name in `priorities`, then by
-    // name; then the related commands when the matches are few.
+    // The same matches best first, ties broken by the position of the name in `priorities`, then on
+    // the list of everyday commands, then by name; then the related commands when the matches are few.
     Ranking rank(const QString& query, const QStringList& priorities,
                  std::optional<CommandCategory> category = std::nullopt,
                  const std::optional<QString>& source = std::nullopt,

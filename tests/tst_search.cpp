@@ -251,6 +251,7 @@ private slots:
         QTest::newRow("English filler") << u"how to list open port"_s << QStringList{};
         QTest::newRow("English word with filler") << u"the port"_s << QStringList{u"ss"_s};
         QTest::newRow("only filler still searches") << u"查看"_s << QStringList{u"ss"_s};
+        QTest::newRow("stem of a doubled consonant") << u"zipping"_s << QStringList{u"zipinfo"_s};
     }
     void phrases() {
         QFETCH(QString, query);
