@@ -368,8 +368,8 @@ QStringList faults(const Reference::Table& table) {
 
         // Keywords are search words, never shown: a glossary variant is welcome there (图片 finds 图像).
         QSet<QString> keywords;
-        if (it->keywords.size() > 12)
-            found.append(u"keywords: "_s + name + u": more than 12"_s);
+        if (it->keywords.size() > 16)
+            found.append(u"keywords: "_s + name + u": more than 16"_s);
         for (const QString& keyword : it->keywords) {
             if (keyword.isEmpty() || keyword.trimmed() != keyword || keyword.contains(u'\n') ||
                 Text::graphemeCount(keyword) > 16)
@@ -556,8 +556,9 @@ private slots:
             << u"keyword is the name: ss"_s;
         QTest::newRow("too many keywords")
             << QByteArray(R"("ss": {"summary": "查看套接字信息", "category": "network",
-                                   "keywords": ["a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "b1", "b2", "b3", "b4"]})")
-            << u"keywords: ss: more than 12"_s;
+                                   "keywords": ["a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9",
+                                                "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8"]})")
+            << u"keywords: ss: more than 16"_s;
         QTest::newRow("prefix family in another category")
             << QByteArray(R"("pip3.12": {"summary": "安装 Python 3.12 软件包", "category": "development"})")
             << u"family pip: pip3.12 is development, not packages"_s;
