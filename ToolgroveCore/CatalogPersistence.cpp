@@ -322,6 +322,21 @@ QByteArray readAll(const QString& path, qint64 maxBytes) {
     return readOpen(path, fd.get(), status.st_size, maxBytes);
 }
 
+QByteArray readFileOrPipe(const QString& path, qint64 maxBytes) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0 || !S_ISFIFO(status.st_mode))
+        return readAll(path, maxBytes);
+    const FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        fail(cannotRead, path, errno);
+    if (::fstat(fd.get(), &status) != 0)
+        fail(cannotRead, path, errno);
+    if (!S_ISFIFO(status.st_mode))
+        fail(cannotRead, path, notAFile(status.st_mode));
+    return readStream(fd.get(), path, maxBytes);
+}
+
 QByteArray readWhole(const QString& path, qint64 limit) {
     struct stat status {};
     const FileDescriptor fd = openRegular(path, status);

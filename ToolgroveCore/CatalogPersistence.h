@@ -47,6 +47,10 @@ void makeFolders(const QString& folder, Privacy privacy);
 // a regular file (a folder, a pipe, a device) is refused before it is opened, so nothing waits.
 QByteArray readAll(const QString& path, qint64 maxBytes = -1);
 
+// Like `readAll`, but a named pipe (a process substitution such as <(…), /dev/stdin on a pipe) is
+// read to its end too. Devices, sockets and folders stay refused.
+QByteArray readFileOrPipe(const QString& path, qint64 maxBytes = -1);
+
 // The whole file; one larger than `limit` bytes (when that is not negative) is refused unread.
 QByteArray readWhole(const QString& path, qint64 limit);
 

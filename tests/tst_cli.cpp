@@ -726,19 +726,38 @@ private slots:
         store.reset();
     }
 
-    // A package that comes through a pipe is read to its end, however it is cut.
+    // A package that comes through a pipe is read to its end, however it is cut; a named pipe (what
+    // <(…) gives) is read as standard input is.
     void importReadsAllOfAPipe_data() {
         QTest::addColumn<int>("notes");
         QTest::addColumn<bool>("pause");
-        QTest::newRow("the rest comes after a pause") << 50 << true;
-        QTest::newRow("more than a pipe holds at once") << 20'000 << false;
+        QTest::addColumn<bool>("named");
+        QTest::newRow("the rest comes after a pause") << 50 << true << false;
+        QTest::newRow("more than a pipe holds at once") << 20'000 << false << false;
+        QTest::newRow("a named pipe") << 20'000 << false << true;
     }
     void importReadsAllOfAPipe() {
         QFETCH(int, notes);
         QFETCH(bool, pause);
+        QFETCH(bool, named);
         QVERIFY(QFile::remove(libraryFile()));
         const QByteArray package = notesPackage(u"n"_s, notes);
         QProcess process;
+        if (named) {
+            const QString pipe = m_home.filePath(u"package-pipe"_s);
+            makePipe(pipe);
+            start(process, {u"import"_s, pipe});
+            QVERIFY(process.waitForStarted());
+            QFile writer(pipe);
+            QVERIFY(writer.open(QIODevice::WriteOnly)); // waits for the import to open its end
+            QCOMPARE(writer.write(package), package.size());
+            writer.close();
+            process.closeWriteChannel();
+            const Result result = finished(process);
+            QVERIFY2(result.status == 0, qPrintable(result.err));
+            QCOMPARE(CatalogPersistence::load<LibraryState>(libraryFile()).notes.size(), notes);
+            return;
+        }
         start(process, {u"import"_s, u"-"_s});
         QVERIFY(process.waitForStarted());
         if (pause) {

@@ -385,15 +385,15 @@ int exportDescriptions(const ConsoleRequest& request) {
 
 namespace {
 
-// The package, read to its end (a pipe delivers it in parts) and never more than one byte past the
-// limit, which the merge then refuses. A file's size is checked before anything is read.
+// The package, read to its end (a pipe, also one named like <(…), delivers it in parts) and never more
+// than one byte past the limit, which the merge then refuses. A file's size is checked before anything is read.
 QByteArray readPackage(const QString& path) {
     if (path == u"-"_s)
         return CatalogPersistence::readStream(STDIN_FILENO, u"标准输入"_s, DescriptionPackage::maxBytes + 1);
     const QFileInfo info(path);
     if (info.exists() && info.isFile() && info.size() > DescriptionPackage::maxBytes)
         throw DescriptionError::tooLarge();
-    return CatalogPersistence::readAll(path, DescriptionPackage::maxBytes + 1);
+    return CatalogPersistence::readFileOrPipe(path, DescriptionPackage::maxBytes + 1);
 }
 
 } // namespace
