@@ -182,7 +182,7 @@ const QList<CompletionCase>& completionCases() {
         both(u"toolgrove help s"_s, {u"scan"_s, u"search"_s}),
         both(u"toolgrove e"_s, {u"eg"_s, u"export"_s}),
         both(u"toolgrove eg c"_s, {u"cd"_s, u"curl"_s}),
-        both(u"toolgrove completion "_s, {u"bash"_s, u"zsh"_s}),
+        both(u"toolgrove completion "_s, {u"bash"_s, u"fish"_s, u"zsh"_s}),
         both(u"toolgrove list --group 网"_s, {u"网络排查"_s}),
         // bash inserts what it offers as it stands, so a blank in a name comes escaped.
         {u"toolgrove search --group "_s,
@@ -520,7 +520,7 @@ private slots:
         QTest::newRow("unknown category") << QStringList{u"list"_s, u"--category"_s, u"Files"_s} << u"Files"_s;
         QTest::newRow("unknown group") << QStringList{u"list"_s, u"--group"_s, u"无此组"_s} << u"日常、网络排查"_s;
         QTest::newRow("json and names") << QStringList{u"list"_s, u"--json"_s, u"--names"_s} << u"只能选一个"_s;
-        QTest::newRow("unknown shell") << QStringList{u"completion"_s, u"fish"_s} << u"fish"_s;
+        QTest::newRow("unknown shell") << QStringList{u"completion"_s, u"tcsh"_s} << u"tcsh"_s;
         QTest::newRow("import without a file") << QStringList{u"import"_s} << u"缺少参数"_s;
         QTest::newRow("mistyped subcommand") << QStringList{u"serch"_s, u"git"_s} << u"你是不是想用 “search”"_s;
         QTest::newRow("swapped letters") << QStringList{u"lsit"_s} << u"你是不是想用 “list”"_s;
