@@ -98,8 +98,7 @@ int newCommands(const ConsoleRequest& request) {
             const CommandRecord& record = *byName.value(name);
             table.addRow({name, day(times.value(name)), title(record.categoryIn(library)), record.purposeIn(library)});
         }
-        Terminal::out(table.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO),
-                                   ConsoleTable::Overflow::clip));
+        Terminal::out(table.render(Terminal::outputWidth(), Terminal::colourFor(STDOUT_FILENO)));
     }
     if (names.isEmpty()) {
         if (!request.json)

@@ -1,6 +1,7 @@
 #include "store/GroveStore.h"
 #include "store/GroveStoreInternal.h"
 
+#include "CoreError.h"
 #include "ScanRecords.h"
 
 #include <QDeadlineTimer>
@@ -8,7 +9,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 using StoreInternal::BackgroundTask;
-using StoreInternal::describe;
 
 // What the scans leave beside the catalog: the commands new on the machine, the usage counts from
 // the shell history and the purposes file of the prompt's completion.
@@ -89,7 +89,8 @@ void GroveStore::setUsageCounting(bool on) {
             ScanRecords::stopUsage(root);
         } catch (const std::exception& failure) {
             QMetaObject::invokeMethod(
-                this, [this, message = describe(failure)] { setError(u"使用次数未能删除："_s + message); },
+                this,
+                [this, message = CoreError::describe(failure)] { setError(u"使用次数未能删除："_s + message); },
                 Qt::QueuedConnection);
         }
     }));
@@ -108,7 +109,8 @@ void GroveStore::countUsageNow() {
                 this, [this, generation, usage] { applyUsage(generation, usage); }, Qt::QueuedConnection);
         } catch (const std::exception& failure) {
             QMetaObject::invokeMethod(
-                this, [this, message = describe(failure)] { setError(u"使用次数保存失败："_s + message); },
+                this,
+                [this, message = CoreError::describe(failure)] { setError(u"使用次数保存失败："_s + message); },
                 Qt::QueuedConnection);
         }
     }));
@@ -132,7 +134,10 @@ void GroveStore::refreshPurposes() {
             ScanRecords::writePurposes(root, commands, library);
         } catch (const std::exception& failure) {
             QMetaObject::invokeMethod(
-                this, [this, message = describe(failure)] { setError(u"命令补全的说明保存失败："_s + message); },
+                this,
+                [this, message = CoreError::describe(failure)] {
+                    setError(u"命令补全的说明保存失败："_s + message);
+                },
                 Qt::QueuedConnection);
         }
     }));
