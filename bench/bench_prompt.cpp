@@ -49,7 +49,7 @@ QString output(const QString& program, const QStringList& arguments, const QProc
 }
 
 // Inside the measured zsh: the completion script, and Ctrl-T completing while it logs the time.
-const QByteArray zshSetup = R"(PS1='> '; LISTMAX=100000; COLUMNS=160; LINES=2000; setopt nobeep
+const QByteArray zshSetup = R"zsh(PS1='> '; LISTMAX=100000; COLUMNS=160; LINES=2000; setopt nobeep
 zmodload zsh/datetime
 autoload -Uz compinit && compinit -u -D
 source $BENCH_SCRIPT
@@ -61,10 +61,10 @@ _bench_complete() {
 zle -N _bench_complete
 bindkey '^T' _bench_complete
 bench_mode() { BENCH_MODE=$1; zstyle ':toolgrove:*' describe-commands $2 }
-)";
+)zsh";
 
 // Drives the measured zsh through a pseudo-terminal: one completion at a time, read to its end.
-const QByteArray zshDriver = R"(zmodload zsh/zpty
+const QByteArray zshDriver = R"zsh(zmodload zsh/zpty
 local setup=$1 rounds=$2 out i=0
 shift 2
 zpty -b bench "/usr/bin/env -i HOME=$BENCH_HOME XDG_DATA_HOME=$BENCH_HOME PATH=$BENCH_PATH TERM=dumb LANG=C.UTF-8 BENCH_SCRIPT=$BENCH_SCRIPT BENCH_LOG=$BENCH_LOG $BENCH_ZSH -f -i"
@@ -80,12 +80,12 @@ for round in {1..$rounds}; do
             zpty -w bench "bench_mode $mode ${${mode:#plain}:+yes}${${mode:#described}:+no}"
             zpty -n -w bench "$prefix"$'\x14\x15'
             zpty -w bench "print -r -- M\"\"$i"
-            zpty -r bench out "*M$i"$'\r'*
+            zpty -r bench out "*M$i"$'\r*'
         done
     done
 done
 zpty -d bench
-)";
+)zsh";
 
 } // namespace
 
@@ -107,7 +107,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(bin);
     QDir().mkpath(data + u"/Toolgrove"_s);
     QStringList names = Reference::bundled().keys();
-    names.removeIf([](const QString& name) { return name.contains(u'/') || name.startsWith(u'-') || name == u"."_s; });
+    // Names that are files of their own (not ".", ":" or "[", which the shells know as builtins).
+    names.removeIf([](const QString& name) {
+        return !name.front().isLetterOrNumber() || name.contains(u'/') || name.contains(u':');
+    });
     std::sort(names.begin(), names.end());
     names = names.first(std::min(commandCount, names.size()));
     QList<CommandRecord> catalog;

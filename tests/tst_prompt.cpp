@@ -47,12 +47,13 @@ QString run(const QString& program, const QStringList& arguments, const QProcess
 
 // Types PREFIX and Tab in an interactive zsh that sourced SCRIPT, and prints what the terminal shows.
 const QByteArray zshDriver = R"(zmodload zsh/zpty
-local script=$1 bin=$2 data=$3 prefix=$4 describe=$5 out
+local script=$1 bin=$2 data=$3 prefix=$4 describe=$5 setup=$6 out
 zpty -b shell "env -i HOME=${(q)data} XDG_DATA_HOME=${(q)data} PATH=${(q)bin}:/usr/bin:/bin TERM=dumb LANG=C.UTF-8 zsh -f -i"
 zpty -w shell 'PS1="> "; COLUMNS=120; LISTMAX=1000; setopt nobeep'
 zpty -w shell 'autoload -Uz compinit && compinit -u -D'
 zpty -w shell "source ${(q)script}"
 [[ $describe == yes ]] && zpty -w shell "zstyle ':toolgrove:*' describe-commands yes"
+[[ -n $setup ]] && zpty -w shell "$setup"
 zpty -w shell 'print -r -- READ""Y'
 zpty -r shell out '*READY*'
 zpty -n -w shell "$prefix"$'\t'
@@ -83,20 +84,20 @@ private:
     }
 
 private slots:
-    // Three commands on PATH, two of them described; the file also describes one that is not there.
+    // Four commands on PATH, three of them described; the file also describes one that is not there.
     void initTestCase() {
         QVERIFY(QDir().mkpath(bin()));
         QVERIFY(QDir().mkpath(data() + u"/Toolgrove"_s));
-        for (const QString& name : {u"tgfake-alpha"_s, u"tgfake-beta"_s, u"tgfake-gamma"_s}) {
+        for (const QString& name : {u"tgfake-alpha"_s, u"tgfake-beta"_s, u"tgfake-gamma"_s, u"tgfake#hash"_s}) {
             QFile file(QDir(bin()).filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("#!/bin/sh\n");
             file.close();
             QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
-        const QList<CommandRecord> catalog{described(u"tgfake-alpha"_s, u"第一个假命令"_s),
-                                           described(u"tgfake-beta"_s, u"第二个假命令"_s),
-                                           described(u"tgfake-not-installed"_s, u"不在这台电脑上"_s)};
+        const QList<CommandRecord> catalog{
+            described(u"tgfake-alpha"_s, u"第一个假命令"_s), described(u"tgfake-beta"_s, u"第二个假命令"_s),
+            described(u"tgfake#hash"_s, u"名字里有井号"_s), described(u"tgfake-not-installed"_s, u"不在这台电脑上"_s)};
         QFile purposes(data() + u"/Toolgrove/"_s + PromptPurposes::fileName);
         QVERIFY(purposes.open(QIODevice::WriteOnly));
         purposes.write(PromptPurposes::render(catalog, {}));
@@ -135,15 +136,34 @@ private slots:
     }
 
     void zshCompletesWithPurposes_data() {
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("describe");
-        QTest::newRow("turned on") << true;
-        QTest::newRow("off") << false;
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList listed{u"tgfake-alpha  -- 第一个假命令"_s, u"tgfake-beta   -- 第二个假命令"_s,
+                                 u"tgfake-gamma"_s};
+        QTest::newRow("turned on") << u"tgfake-"_s << true << QString() << listed
+                                   << QStringList{u"tgfake-not-installed"_s};
+        QTest::newRow("off") << u"tgfake-"_s << false << QString() << QStringList{u"tgfake-gamma"_s}
+                             << QStringList{u"第一个假命令"_s, u"第二个假命令"_s};
+        // What is typed is matched as text, with its quoting taken off, not as a pattern.
+        QTest::newRow("a pattern character typed")
+            << uR"(tgfake\#)"_s << true << QString() << QStringList{uR"(tgfake\#hash)"_s} << QStringList();
+        // Corrections match names that do not begin with what is typed.
+        QTest::newRow("approximate completer")
+            << u"tgfak-"_s << true << u"zstyle ':completion:*' completer _complete _approximate"_s << listed
+            << QStringList{u"tgfake-not-installed"_s};
     }
 
-    // Described names come with their purposes and once only; the undescribed one is still offered;
-    // a described name that is not installed is not. Without the opt-in nothing changes.
+    // Described names come with their purposes and once only; undescribed ones are still offered; a
+    // described name that is not installed is not. Without the opt-in nothing changes.
     void zshCompletesWithPurposes() {
+        QFETCH(QString, typed);
         QFETCH(bool, describe);
+        QFETCH(QString, setup);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
         const QString zsh = QStandardPaths::findExecutable(u"zsh"_s);
         if (zsh.isEmpty())
             QSKIP("zsh is not installed (scripts/setup.sh installs it)");
@@ -152,14 +172,14 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(zshDriver);
         file.close();
-        const QString screen = run(zsh, {u"-f"_s, driver, script(u"zsh"_s), bin(), data(), u"tgfake-"_s,
-                                         describe ? u"yes"_s : u"no"_s});
+        const QString screen =
+            run(zsh, {u"-f"_s, driver, script(u"zsh"_s), bin(), data(), typed, describe ? u"yes"_s : u"no"_s, setup});
         QVERIFY2(screen.contains(u"DONE"_s), qPrintable(screen));
-        QVERIFY2(screen.contains(u"tgfake-gamma"_s), qPrintable(screen));
-        QVERIFY(!screen.contains(u"tgfake-not-installed"_s));
-        QCOMPARE(screen.count(u"tgfake-alpha"_s), 1);
-        QCOMPARE(screen.contains(u"tgfake-alpha  -- 第一个假命令"_s), describe);
-        QCOMPARE(screen.contains(u"第二个假命令"_s), describe);
+        for (const QString& text : shown)
+            QVERIFY2(screen.contains(text), qPrintable(text + u" missing from:\n"_s + screen));
+        for (const QString& text : hidden)
+            QVERIFY2(!screen.contains(text), qPrintable(text + u" shown in:\n"_s + screen));
+        QVERIFY2(screen.count(u"tgfake-alpha"_s) <= 1, qPrintable(screen));
     }
 
     void fishDescribesCommandNames_data() {

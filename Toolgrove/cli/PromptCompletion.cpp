@@ -60,8 +60,18 @@ _toolgrove_command_names() {
         _toolgrove_other_builtins=(${(k)builtins:|here})
         typeset -g _toolgrove_offered_key=$key
     fi
+    # Describing only the names that begin with what is typed keeps a short word quick. When
+    # matchers, patterns or corrections may match more loosely, all of them go to the matching.
+    local -a offered
+    local matcher
+    if [[ -n $_matcher$compstate[pattern_match]$_comp_correct ]] ||
+        zstyle -s ":completion:${curcontext}:commands" matcher matcher; then
+        offered=("${_toolgrove_offered[@]}")
+    else
+        offered=("${(M)_toolgrove_offered[@]:#${~${(b)${(Q)PREFIX}}}*}")
+    fi
     local ret=1
-    _describe -t commands '命令' _toolgrove_offered && ret=0
+    _describe -t commands '命令' offered && ret=0
     # Then everything else the shell offers here, without the names just described.
     local -hA commands builtins
     commands=(${_toolgrove_other_commands:^_toolgrove_other_commands})
@@ -90,11 +100,24 @@ if not functions -q __toolgrove_shell_describe_command; and functions -q __fish_
 end
 function __fish_describe_command
     @FOLDER@
-    if set -q toolgrove_describe_commands[1]; and test -r $folder/@FILE@
-        string match -r -- '^'(string escape --style=regex -- "$argv[1]")'[^\t]*\t.+' <$folder/@FILE@
-        return 0
+    set -l file $folder/@FILE@
+    if not set -q toolgrove_describe_commands[1]; or not test -r $file
+        functions -q __toolgrove_shell_describe_command; and __toolgrove_shell_describe_command $argv
+        return
     end
-    functions -q __toolgrove_shell_describe_command; and __toolgrove_shell_describe_command $argv
+    # The lines of each first character are kept once read, until the file changes.
+    set -l stamp (path mtime -- $file)
+    if test "$stamp" != "$__toolgrove_purposes_stamp"
+        set -l kept (set -n | string match -- '__toolgrove_purposes_*')
+        set -q kept[1]; and set -e $kept
+        set -g __toolgrove_purposes_stamp $stamp
+    end
+    set -l first (string sub -l 1 -- "$argv[1]")
+    set -l bucket __toolgrove_purposes_(string escape --style=var -- "$first")
+    if not set -q $bucket
+        set -g $bucket (string match -r -- '^'(string escape --style=regex -- "$first")'[^\t]*\t.+' <$file)
+    end
+    string match -r -- '^'(string escape --style=regex -- "$argv[1]")'[^\t]*\t.+' $$bucket
 end
 )script"_s.replace(u"@FOLDER@"_s, fishFolder)
         .replace(u"@FILE@"_s, PromptPurposes::fileName);
