@@ -108,13 +108,20 @@ private slots:
             << Format::lines << true
             << QByteArray(": 1700000000:0;for f in *.log\\\ndo\\\n  gzip $f\\\ndone\n: 1700000100:0;ls\n")
             << QStringList{u"gzip"_s, u"ls"_s};
-        // zsh writes the byte 0xa0 of 你 (e4 bd a0) as 0x83 0x80.
         QTest::addRow("zsh line continued by the user")
             << Format::lines << true << QByteArray(": 1700000000:0;docker run \\\\\n--rm ubuntu 2>/dev/null\n: 1:0;ls\n")
             << QStringList{u"docker"_s, u"ls"_s};
+        // zsh writes the byte 0xa0 of 你 (e4 bd a0) as 0x83 0x80.
         QTest::addRow("zsh non-ASCII") << Format::lines << true
                                        << QByteArray(": 1700000000:0;\xe4\xbd\x83\x80\xe5\xa5\xbd --help\n")
                                        << QStringList{u"你好"_s};
+        // As zsh writes it without extended_history: a loop over several lines, then a line continued
+        // by the user.
+        QTest::addRow("zsh plain, several lines")
+            << Format::lines << true
+            << QByteArray("true one\nfor f in a b\\\ndo\\\n  echo \xe4\xbd\x83\x80\xe5\xa5\xbd $f\\\ndone\n"
+                          "echo x \\\\\n  y\nls\n")
+            << QStringList{u"true"_s, u"echo"_s, u"echo"_s, u"ls"_s};
         QTest::addRow("carriage returns") << Format::lines << false << QByteArray("ls\r\ngit\r\n")
                                           << QStringList{u"ls"_s, u"git"_s};
         QTest::addRow("fish") << Format::fish << false
