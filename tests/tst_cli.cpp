@@ -3,6 +3,7 @@
 #include "Json.h"
 #include "LibraryState.h"
 #include "Reference.h"
+#include "ScanRecords.h"
 #include "ScanResult.h"
 #include "TestFiles.h"
 #include "cli/CatalogLookup.h"
@@ -499,6 +500,34 @@ private slots:
         QCOMPARE(document.value(u"related"_s).toInteger(), related.size());
         QCOMPARE(jsonNames(document.value(u"commands"_s).toArray()), related);
         QCOMPARE(run(arguments + QStringList{u"--names"_s}).out, QString());
+    }
+
+    void orderByUse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("list") << QStringList{u"list"_s} << QStringList{u"zstd"_s, u"cd"_s,     u"git"_s, u"curl"_s,
+                                                                       u"ls"_s,   u"ffmpeg"_s, u"7z"_s,  u"mytool"_s};
+        QTest::newRow("words") << QStringList{u"search"_s, u"压缩"_s} << QStringList{u"zstd"_s, u"7z"_s, u"ffmpeg"_s};
+        QTest::newRow("a filter") << QStringList{u"list"_s, u"--group"_s, u"日常"_s} << QStringList{u"zstd"_s, u"ls"_s};
+    }
+
+    // With the counts of 我常用的 the most used come first, equal counts in the order of their names;
+    // without the counts the option says where to turn them on.
+    void orderByUse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, names);
+        const QStringList used = arguments + QStringList{u"--order"_s, u"used"_s, u"--names"_s};
+        const Result off = run(used);
+        QCOMPARE(off.status, 2);
+        QVERIFY2(off.err.contains(u"我常用的"_s), qPrintable(off.err));
+
+        ScanRecords::startUsage(dataFolder());
+        UsageCounts usage;
+        usage.counts = {{u"zstd"_s, 9}, {u"git"_s, 4}, {u"cd"_s, 4}, {u"not-installed"_s, 20}};
+        QVERIFY(ScanRecords::writeUsage(dataFolder(), usage));
+        const Result on = run(used);
+        QCOMPARE(on.status, 0);
+        QCOMPARE(on.out.split(u'\n', Qt::SkipEmptyParts), names);
     }
 
     void usageErrors_data() {
