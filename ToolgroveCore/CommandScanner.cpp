@@ -50,6 +50,8 @@ const QString duplicate = u"重复目录"_s;
 const QString unreadable = u"无法读取"_s;
 } // namespace Status
 
+const QString stoppedWarning = u"用户已停止扫描。"_s;
+
 bool isLineBreak(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
@@ -365,7 +367,7 @@ ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuilt
     for (qsizetype position = 0; position < processed.size(); ++position) {
         const QString& directory = processed[position];
         if (stop.stop_requested()) {
-            result.warnings.append(u"用户已停止扫描。"_s);
+            result.warnings.append(stoppedWarning);
             break;
         }
         const QByteArray native = QFile::encodeName(directory);
@@ -443,6 +445,12 @@ ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuilt
     result.elapsed = reader.elapsed();
     result.scannedAt = QDateTime::currentDateTimeUtc();
     return result;
+}
+
+bool cutShort(const ScanResult& result) {
+    return result.warnings.contains(stoppedWarning) ||
+           std::any_of(result.coverage.cbegin(), result.coverage.cend(),
+                       [](const DirectoryCoverage& entry) { return entry.status == Status::stopped; });
 }
 
 } // namespace CommandScanner

@@ -40,4 +40,8 @@ ScanResult scan(const QStringList& directories, bool includeBuiltins, const Scan
 ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuiltins, const ScanLimits& limits,
                                const Progress& progress, std::stop_token stop, const QStringList& manualRoots);
 
+// True when the scan ended before it had read every directory it was given (a limit, or a stop):
+// a name missing from such a result may still be installed.
+bool cutShort(const ScanResult& result);
+
 } // namespace CommandScanner

@@ -18,6 +18,8 @@ if(NOT TOOLGROVE_ZSH_COMPLETION_DIR)
 endif()
 set(TOOLGROVE_BASH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" CACHE PATH
     "Folder for the bash completion file")
+set(TOOLGROVE_FISH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d" CACHE PATH
+    "Folder for the fish completion file")
 
 # The icon is the sidebar's tile: the template's rounded square with the outline of the symbol that
 # icons.map names for the books, taken from the same icon file.
@@ -45,12 +47,16 @@ target_compile_definitions(toolgrove-window PRIVATE TOOLGROVE_APP_ID="${TOOLGROV
 set(write_output "${CMAKE_CURRENT_LIST_DIR}/WriteOutput.cmake")
 add_custom_command(
     OUTPUT "${packaging_binary}/completions/toolgrove" "${packaging_binary}/completions/_toolgrove"
+           "${packaging_binary}/completions/toolgrove.fish"
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:toolgrove>"
             "-DARGUMENTS=completion bash" "-DOUTPUT=${packaging_binary}/completions/toolgrove" -P "${write_output}"
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:toolgrove>"
             "-DARGUMENTS=completion zsh" "-DOUTPUT=${packaging_binary}/completions/_toolgrove" -P "${write_output}"
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:toolgrove>"
+            "-DARGUMENTS=completion fish" "-DOUTPUT=${packaging_binary}/completions/toolgrove.fish"
+            -P "${write_output}"
     DEPENDS toolgrove "${write_output}"
-    COMMENT "Writing the bash and zsh completion files"
+    COMMENT "Writing the bash, zsh and fish completion files"
     VERBATIM
 )
 set(manual_page "${packaging_source}/toolgrove.1")
@@ -81,7 +87,7 @@ else()
 endif()
 add_custom_target(toolgrove-packaging ALL
     DEPENDS "${packaging_binary}/completions/toolgrove" "${packaging_binary}/completions/_toolgrove"
-            "${installed_manual_page}" "${installed_changelog}")
+            "${packaging_binary}/completions/toolgrove.fish" "${installed_manual_page}" "${installed_changelog}")
 
 install(FILES "${packaging_source}/${TOOLGROVE_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${packaging_source}/${TOOLGROVE_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
@@ -90,6 +96,7 @@ install(FILES "${packaging_binary}/${TOOLGROVE_APP_ID}.svg"
 install(FILES "${installed_manual_page}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${packaging_binary}/completions/toolgrove" DESTINATION "${TOOLGROVE_BASH_COMPLETION_DIR}")
 install(FILES "${packaging_binary}/completions/_toolgrove" DESTINATION "${TOOLGROVE_ZSH_COMPLETION_DIR}")
+install(FILES "${packaging_binary}/completions/toolgrove.fish" DESTINATION "${TOOLGROVE_FISH_COMPLETION_DIR}")
 # Where Debian keeps a package's copyright and change log: named after the package.
 install(FILES "${packaging_source}/copyright" "${installed_changelog}"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/toolgrove")

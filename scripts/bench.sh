@@ -9,7 +9,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S . -B build-bench "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTOOLGROVE_BUILD_BENCH=ON \
     -DTOOLGROVE_BUILD_TESTS=OFF >/dev/null
-benches=(bench_scan bench_summary bench_search bench_catalog bench_interface bench_startup bench_cli)
+benches=(bench_scan bench_summary bench_search bench_catalog bench_interface bench_startup bench_cli bench_prompt)
 cmake --build build-bench --parallel "$(nproc)" --target "${benches[@]}"
 
 rows=$(mktemp)

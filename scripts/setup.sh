@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     zlib1g-dev libisal-dev libicu-dev
     clang libclang-rt-14-dev
-    zsh mandoc groff-base qt6-translations-l10n
+    zsh fish mandoc groff-base qt6-translations-l10n
     bootstrap-icons fonts-noto-cjk
     xvfb xauth
     desktop-file-utils appstream dpkg-dev file lintian

@@ -91,6 +91,7 @@ check_install() (
     mandoc -Tlint -Wwarning "$stage/share/man/man1/toolgrove.1.gz"
     bash -n "$stage/share/bash-completion/completions/toolgrove"
     zsh -n "$stage/share/zsh/vendor-completions/_toolgrove"
+    fish --no-execute "$stage/share/fish/vendor_completions.d/toolgrove.fish"
     opens_window "$stage/bin/toolgrove"
 
     if [[ $(id -u) -ne 0 ]]; then

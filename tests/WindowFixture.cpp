@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -44,7 +46,19 @@ ScanResult WindowFixture::fixtureScan() {
     return result;
 }
 
-WindowFixture::WindowFixture(const std::optional<QByteArray>& library) {
+ScanResult WindowFixture::laterScan() {
+    ScanResult result = fixtureScan();
+    result.commands.removeIf([](const CommandRecord& command) { return command.name == u"zz-undescribed"_s; });
+    result.commands.append(record(u"fd"_s, {u"/usr/bin/fd"_s}));
+    result.commands.append(record(u"rg"_s, {u"/usr/bin/rg"_s}));
+    std::sort(result.commands.begin(), result.commands.end(),
+              [](const CommandRecord& a, const CommandRecord& b) { return a.name < b.name; });
+    result.scannedAt = result.scannedAt.addDays(1);
+    return result;
+}
+
+WindowFixture::WindowFixture(const std::optional<QByteArray>& library,
+                             const std::function<void(GroveStore::Environment&)>& adjust) {
     Theme::apply(*qApp);
     if (library) {
         QFile file(QDir(m_data.path()).filePath(u"library.json"_s));
@@ -53,15 +67,20 @@ WindowFixture::WindowFixture(const std::optional<QByteArray>& library) {
     }
     GroveStore::Environment environment;
     environment.defaultDirectories = [] { return QStringList{u"/usr/bin"_s, u"/usr/local/bin"_s}; };
-    environment.scan = [hold = holdScan](const QStringList&, bool, const ScanLimits&,
-                                         const CommandScanner::Progress& progress, std::stop_token stop) {
+    environment.scan = [hold = holdScan, later = installLater](const QStringList&, bool, const ScanLimits&,
+                                                               const CommandScanner::Progress& progress,
+                                                               std::stop_token stop) {
         if (progress)
             progress(1, 3);
         while (hold->load() && !stop.stop_requested())
             QThread::msleep(5);
-        return fixtureScan();
+        return later->load() ? laterScan() : fixtureScan();
     };
+    environment.now = [] { return laterScan().scannedAt.addDays(1); };
+    environment.historySources = [] { return QList<ShellHistory::Source>(); };
     environment.renderManual = [](const QString& path, std::stop_token) { return u"MANUAL OF "_s + path; };
+    if (adjust)
+        adjust(environment);
     m_store = std::make_unique<GroveStore>(&m_panels, m_data.path(), environment);
     m_window = std::make_unique<ContentView>(*m_store);
 }

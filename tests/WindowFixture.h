@@ -35,17 +35,23 @@ struct ScriptedPanels : Panels {
 };
 
 // A fresh data folder, store and main window over a fixed fixture catalog. The scan is scripted:
-// it returns the fixture at once, or waits while `holdScan` is set (a scan in progress).
+// it returns the fixture at once, or waits while `holdScan` is set (a scan in progress); while
+// `installLater` is set it returns laterScan(). The present moment is a day after laterScan(), and
+// no shell history is read unless `adjust` gives one.
 class WindowFixture {
 public:
-    // `library` is written as "library.json" before the store starts when given.
-    explicit WindowFixture(const std::optional<QByteArray>& library = std::nullopt);
+    // `library` is written as "library.json" before the store starts when given; `adjust` changes
+    // the store's environment before the store is made.
+    explicit WindowFixture(const std::optional<QByteArray>& library = std::nullopt,
+                           const std::function<void(GroveStore::Environment&)>& adjust = {});
     ~WindowFixture();
 
     // The fixture catalog: curl, git (two paths), ls, ssh, tar, python3 (three paths), jq under Homebrew, ffmpeg
     // with a manual page, cd (builtin without file), echo (builtin with a file), a user tool and
     // a command without description.
     static ScanResult fixtureScan();
+    // The fixture a day later: rg and fd installed, zz-undescribed removed.
+    static ScanResult laterScan();
 
     GroveStore& store() { return *m_store; }
     ContentView& window() { return *m_window; }
@@ -56,6 +62,7 @@ public:
     void showAndWait();
 
     std::shared_ptr<std::atomic<bool>> holdScan = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> installLater = std::make_shared<std::atomic<bool>>(false);
 
 private:
     QTemporaryDir m_data;

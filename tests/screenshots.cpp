@@ -9,10 +9,12 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -80,7 +82,18 @@ int main(int argc, char** argv) {
     folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots"_s;
     QDir().mkpath(folder);
 
-    WindowFixture fixture;
+    // A shell history, for the usage counts once they are turned on.
+    QTemporaryDir home;
+    const QString history = home.filePath(u".zsh_history"_s);
+    QFile historyFile(history);
+    if (historyFile.open(QIODevice::WriteOnly))
+        historyFile.write(": 1:0;rg -n TODO src\n: 2:0;rg --files | rg test\n: 3:0;git status\n: 4:0;jq . a.json\n");
+    historyFile.close();
+    WindowFixture fixture(std::nullopt, [history](GroveStore::Environment& environment) {
+        environment.historySources = [history] {
+            return QList<ShellHistory::Source>{{history, ShellHistory::Format::lines, true}};
+        };
+    });
     fixture.showAndWait();
     ContentView& window = fixture.window();
     GroveStore& store = fixture.store();
@@ -166,6 +179,18 @@ int main(int argc, char** argv) {
             save(window, u"note-editor"_s, note, true);
         closeDialogs();
     }
+
+    // Two commands installed since the last scan, with the user's usage counts turned on.
+    fixture.installLater->store(true);
+    store.setUsageCounting(true);
+    store.rescan();
+    wait(800);
+    store.setNavigation(GroveNavigation::newCommands());
+    wait(400);
+    store.setSelection(u"rg"_s);
+    save(window, u"new-commands"_s);
+    store.setNavigation(GroveNavigation::all());
+    store.setSelection(u"curl"_s);
 
     fixture.holdScan->store(true);
     store.rescan();

@@ -237,6 +237,8 @@ private slots:
                                   << u"按用途探索，找到解决问题的工具。"_s;
         QTest::addRow("group") << GroveNavigation::Kind::group << QString() << true << u"发布工具"_s
                                << u"围绕你的工作，整理自己的命令工具箱。"_s;
+        QTest::addRow("new commands") << GroveNavigation::Kind::newCommands << QString() << true << u"新增命令"_s
+                                      << u"最近 30 天里，这台电脑新装的命令。"_s;
         QTest::addRow("search everywhere") << GroveNavigation::Kind::category << u"g"_s << true << u"搜索结果"_s
                                            << u"在全部命令中查找，跨分类与分组。"_s;
         QTest::addRow("search here") << GroveNavigation::Kind::group << u"g"_s << false << u"搜索结果"_s
@@ -267,6 +269,9 @@ private slots:
             case GroveNavigation::Kind::group:
                 store.createGroup(u"发布工具"_s);
                 return u"发布工具"_s;
+            case GroveNavigation::Kind::newCommands:
+                store.setNavigation(GroveNavigation::newCommands());
+                return u"新增命令"_s;
             }
             return QString();
         }();

@@ -3,6 +3,7 @@
 #include "Json.h"
 #include "LibraryState.h"
 #include "Reference.h"
+#include "ScanRecords.h"
 #include "ScanResult.h"
 #include "TestFiles.h"
 #include "cli/CatalogLookup.h"
@@ -182,7 +183,7 @@ const QList<CompletionCase>& completionCases() {
         both(u"toolgrove help s"_s, {u"scan"_s, u"search"_s}),
         both(u"toolgrove e"_s, {u"eg"_s, u"export"_s}),
         both(u"toolgrove eg c"_s, {u"cd"_s, u"curl"_s}),
-        both(u"toolgrove completion "_s, {u"bash"_s, u"zsh"_s}),
+        both(u"toolgrove completion "_s, {u"bash"_s, u"fish"_s, u"zsh"_s}),
         both(u"toolgrove list --group 网"_s, {u"网络排查"_s}),
         // bash inserts what it offers as it stands, so a blank in a name comes escaped.
         {u"toolgrove search --group "_s,
@@ -501,6 +502,34 @@ private slots:
         QCOMPARE(run(arguments + QStringList{u"--names"_s}).out, QString());
     }
 
+    void orderByUse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("list") << QStringList{u"list"_s} << QStringList{u"zstd"_s, u"cd"_s,     u"git"_s, u"curl"_s,
+                                                                       u"ls"_s,   u"ffmpeg"_s, u"7z"_s,  u"mytool"_s};
+        QTest::newRow("words") << QStringList{u"search"_s, u"压缩"_s} << QStringList{u"zstd"_s, u"7z"_s, u"ffmpeg"_s};
+        QTest::newRow("a filter") << QStringList{u"list"_s, u"--group"_s, u"日常"_s} << QStringList{u"zstd"_s, u"ls"_s};
+    }
+
+    // With the counts of 我常用的 the most used come first, equal counts in the order of their names;
+    // without the counts the option says where to turn them on.
+    void orderByUse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, names);
+        const QStringList used = arguments + QStringList{u"--order"_s, u"used"_s, u"--names"_s};
+        const Result off = run(used);
+        QCOMPARE(off.status, 2);
+        QVERIFY2(off.err.contains(u"我常用的"_s), qPrintable(off.err));
+
+        ScanRecords::startUsage(dataFolder());
+        UsageCounts usage;
+        usage.counts = {{u"zstd"_s, 9}, {u"git"_s, 4}, {u"cd"_s, 4}, {u"not-installed"_s, 20}};
+        QVERIFY(ScanRecords::writeUsage(dataFolder(), usage));
+        const Result on = run(used);
+        QCOMPARE(on.status, 0);
+        QCOMPARE(on.out.split(u'\n', Qt::SkipEmptyParts), names);
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
@@ -520,7 +549,7 @@ private slots:
         QTest::newRow("unknown category") << QStringList{u"list"_s, u"--category"_s, u"Files"_s} << u"Files"_s;
         QTest::newRow("unknown group") << QStringList{u"list"_s, u"--group"_s, u"无此组"_s} << u"日常、网络排查"_s;
         QTest::newRow("json and names") << QStringList{u"list"_s, u"--json"_s, u"--names"_s} << u"只能选一个"_s;
-        QTest::newRow("unknown shell") << QStringList{u"completion"_s, u"fish"_s} << u"fish"_s;
+        QTest::newRow("unknown shell") << QStringList{u"completion"_s, u"tcsh"_s} << u"tcsh"_s;
         QTest::newRow("import without a file") << QStringList{u"import"_s} << u"缺少参数"_s;
         QTest::newRow("mistyped subcommand") << QStringList{u"serch"_s, u"git"_s} << u"你是不是想用 “search”"_s;
         QTest::newRow("swapped letters") << QStringList{u"lsit"_s} << u"你是不是想用 “list”"_s;

@@ -82,6 +82,8 @@ void CatalogEmptyState::refresh() {
         m_message->setText(u"在命令详情中勾选分组，\n同一个命令可以加入多个工具箱。"_s);
     else if (kind == GroveNavigation::Kind::favorites)
         m_message->setText(u"点击命令旁的星标，把它放到这里。"_s);
+    else if (kind == GroveNavigation::Kind::newCommands)
+        m_message->setText(u"最近 30 天没有新装的命令。\n安装软件后重新扫描，新出现的命令会列在这里。"_s);
     else
         m_message->setText(u"可以切换来源筛选，或重新扫描本机命令。"_s);
     m_clearFilters->setVisible(searching || m_store.source() != GroveStore::allSources);

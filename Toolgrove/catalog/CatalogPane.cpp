@@ -46,6 +46,8 @@ QString subtitleOf(GroveNavigation::Kind kind) {
 #endif
     case GroveNavigation::Kind::favorites:
         return u"把趁手的工具，留在手边。"_s;
+    case GroveNavigation::Kind::newCommands:
+        return u"最近 30 天里，这台电脑新装的命令。"_s;
     case GroveNavigation::Kind::category:
         return u"按用途探索，找到解决问题的工具。"_s;
     case GroveNavigation::Kind::group:
@@ -69,6 +71,7 @@ CatalogPane::CatalogPane(GroveStore& store, QWidget* parent) : QWidget(parent), 
 
     m_list = new QStackedWidget(this);
     m_table = new CommandTable();
+    m_table->setNewNames(store.newNames());
     m_tablePage = padded(m_table, QMargins(9, 0, 9, 0), m_list);
     m_list->addWidget(m_tablePage);
     m_empty = new CatalogEmptyState(store, m_list);
@@ -106,6 +109,7 @@ CatalogPane::CatalogPane(GroveStore& store, QWidget* parent) : QWidget(parent), 
         showList();
     });
     connect(&store, &GroveStore::filteringChanged, this, &CatalogPane::showFilters);
+    connect(&store, &GroveStore::changesChanged, this, [this] { m_table->setNewNames(m_store.newNames()); });
     connect(&store, &GroveStore::sourceChanged, this, [this] {
         showFilters();
         showList();

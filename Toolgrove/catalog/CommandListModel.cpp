@@ -27,6 +27,14 @@ CommandListModel::Change CommandListModel::setContents(const QList<CommandRecord
     return Change::none;
 }
 
+void CommandListModel::setNewNames(const QSet<QString>& names) {
+    if (names == m_newNames)
+        return;
+    m_newNames = names;
+    if (!m_commands.isEmpty())
+        emit dataChanged(index(0), index(rowCount() - 1), {NewRole, Qt::AccessibleTextRole});
+}
+
 int CommandListModel::rowOf(const QString& name) const {
     for (qsizetype row = 0; row < m_commands.size(); ++row) {
         if (m_commands.at(row).name == name)
@@ -52,7 +60,8 @@ QVariant CommandListModel::data(const QModelIndex& index, int role) const {
     case PurposeRole:
         return record.purposeIn(m_library);
     case Qt::AccessibleTextRole:
-        return record.name + u"，"_s + record.purposeIn(m_library);
+        return record.name + (m_newNames.contains(record.name) ? u"（新）"_s : QString()) + u"，"_s +
+               record.purposeIn(m_library);
     case SourceRole:
         return record.source().remove(u" / 本地"_s);
     case SymbolRole:
@@ -61,6 +70,8 @@ QVariant CommandListModel::data(const QModelIndex& index, int role) const {
         return record.isBuiltin;
     case FavoriteRole:
         return favorite();
+    case NewRole:
+        return m_newNames.contains(record.name);
     case StarLabelRole:
     case Qt::AccessibleDescriptionRole:
         return (favorite() ? u"取消收藏 "_s : u"收藏 "_s) + record.name;
@@ -89,5 +100,6 @@ QHash<int, QByteArray> CommandListModel::roleNames() const {
     names.insert(FavoriteRole, "favorite");
     names.insert(StarLabelRole, "starLabel");
     names.insert(StarToolTipRole, "starToolTip");
+    names.insert(NewRole, "isNew");
     return names;
 }

@@ -23,6 +23,7 @@ public:
         StarLabelRole,   // what the row's star does: "取消收藏 NAME" or "收藏 NAME"
         StarToolTipRole, // "取消收藏" or "收藏命令"
         RelatedHeadingRole, // bool: the first related command, below the heading "相关命令"
+        NewRole,            // bool: the command appeared on the machine lately
     };
 
     explicit CommandListModel(QObject* parent = nullptr);
@@ -40,6 +41,8 @@ public:
 
     const QList<CommandRecord>& commands() const { return m_commands; }
     const LibraryState& library() const { return m_library; }
+    // The names whose rows are marked as new; a change repaints the rows in place.
+    void setNewNames(const QSet<QString>& names);
     // The first row whose command is named `name`, or -1.
     int rowOf(const QString& name) const;
 
@@ -52,4 +55,5 @@ private:
     QList<CommandRecord> m_commands;
     LibraryState m_library;
     int m_relatedRow = -1;
+    QSet<QString> m_newNames;
 };

@@ -110,16 +110,24 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                         parts.icon.top() + (parts.icon.height() - categoryIconSize) / 2,
                         icon(symbol, categoryIconSize, Theme::accentInk(), ratio));
 
-    // First line: name, builtin badge, and the source at the trailing edge.
+    // First line: name, the new and builtin badges, and the source at the trailing edge.
     const QString source = index.data(CommandListModel::SourceRole).toString();
     const bool builtin = index.data(CommandListModel::BuiltinRole).toBool();
+    const bool isNew = index.data(CommandListModel::NewRole).toBool();
     const int sourceWidth = source.isEmpty() ? 0 : m_badgeMetrics.horizontalAdvance(source);
+    const auto badgeSizeOf = [&](const QString& text) {
+        return QSize(m_badgeMetrics.horizontalAdvance(text) + badgePadding.left() + badgePadding.right(),
+                     m_badgeMetrics.height() + badgePadding.top() + badgePadding.bottom());
+    };
     const QString badge = u"内建"_s;
-    const QSize badgeSize(m_badgeMetrics.horizontalAdvance(badge) + badgePadding.left() + badgePadding.right(),
-                          m_badgeMetrics.height() + badgePadding.top() + badgePadding.bottom());
+    const QSize badgeSize = badgeSizeOf(badge);
+    const QString newBadge = u"新"_s;
+    const QSize newBadgeSize = badgeSizeOf(newBadge);
     int nameRoom = parts.name.width() - (sourceWidth > 0 ? sourceWidth + badgeSpacing : 0);
     if (builtin)
         nameRoom -= badgeSize.width() + badgeSpacing;
+    if (isNew)
+        nameRoom -= newBadgeSize.width() + badgeSpacing;
     const QString name =
         m_nameMetrics.elidedText(index.data(CommandListModel::NameRole).toString(), Qt::ElideRight, qMax(0, nameRoom));
     const int nameWidth = m_nameMetrics.horizontalAdvance(name);
@@ -129,8 +137,20 @@ void CommandRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                       Qt::AlignLeft | Qt::AlignVCenter, name);
 
     painter->setFont(m_badgeFont);
+    int badgeLeft = parts.name.left() + nameWidth + badgeSpacing;
+    if (isNew) {
+        // Filled, so it stands apart from the outlined builtin badge.
+        const QRect newRect(badgeLeft, parts.name.center().y() + 1 - newBadgeSize.height() / 2, newBadgeSize.width(),
+                            newBadgeSize.height());
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Theme::accentInk());
+        painter->drawRoundedRect(QRectF(newRect), 3, 3);
+        painter->setPen(Theme::paper());
+        painter->drawText(newRect, Qt::AlignCenter, newBadge);
+        badgeLeft += newBadgeSize.width() + badgeSpacing;
+    }
     if (builtin) {
-        const QRect badgeRect(parts.name.left() + nameWidth + badgeSpacing,
+        const QRect badgeRect(badgeLeft,
                               parts.name.center().y() + 1 - badgeSize.height() / 2, badgeSize.width(),
                               badgeSize.height());
         painter->setPen(QPen(Theme::rule(), 1));

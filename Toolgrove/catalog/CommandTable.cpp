@@ -58,6 +58,10 @@ void CommandTable::setRows(const QList<CommandRecord>& commands, const LibrarySt
     applySelection();
 }
 
+void CommandTable::setNewNames(const QSet<QString>& names) {
+    m_model->setNewNames(names);
+}
+
 void CommandTable::setSelectedName(const std::optional<QString>& name) {
     m_selectedName = name;
     applySelection();

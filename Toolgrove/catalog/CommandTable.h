@@ -32,6 +32,8 @@ public:
     // or the library differs from the last call. The highlight then follows the selected name.
     // Rows from `matchedCount` on are related commands, listed under a heading (-1: none).
     void setRows(const QList<CommandRecord>& commands, const LibraryState& library, qsizetype matchedCount = -1);
+    // The commands whose rows carry the "新" badge.
+    void setNewNames(const QSet<QString>& names);
     // Highlights the first row named `name` and scrolls it into view when it was not the
     // highlighted row; clears the highlight when no row has that name.
     void setSelectedName(const std::optional<QString>& name);

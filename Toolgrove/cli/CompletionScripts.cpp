@@ -2,6 +2,7 @@
 
 #include "CommandCategory.h"
 #include "cli/ConsoleSyntax.h"
+#include "cli/PromptCompletion.h"
 
 #include <QStringList>
 
@@ -52,6 +53,8 @@ QString bashValue(Value value) {
         return uR"(compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"))"_s;
     case Value::shell:
         return bashWords(shells().join(u' '));
+    case Value::order:
+        return bashWords(orders().join(u' '));
     case Value::subcommand:
         return bashWords(visibleSubcommandNames().join(u' '));
     case Value::wordList:
@@ -129,6 +132,8 @@ QString zshAction(Value value) {
         return u"_files"_s;
     case Value::shell:
         return u'(' + shells().join(u' ') + u')';
+    case Value::order:
+        return u'(' + orders().join(u' ') + u')';
     case Value::subcommand:
         return u'(' + visibleSubcommandNames().join(u' ') + u')';
     case Value::wordList:
@@ -203,6 +208,83 @@ QString zshSubcommands() {
     return cases;
 }
 
+// --- fish ---
+
+// Inside single quotes of a fish script, where only \\ and \' are escapes.
+QString fishQuoted(QString text) {
+    return u'\'' + text.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s) + u'\'';
+}
+
+// The arguments of `complete` that offer a value of this kind; nothing for free text and numbers.
+QString fishValue(Value value) {
+    const auto words = [](const QStringList& list) { return u"-a "_s + fishQuoted(list.join(u' ')); };
+    switch (value) {
+    case Value::category: {
+        QStringList names;
+        for (CommandCategory category : CommandCategories::allCases)
+            names.append(rawValue(category));
+        return words(names);
+    }
+    case Value::group:
+        return u"-a "_s + fishQuoted(u"(env -u COLUMNS toolgrove "_s + groupNamesQuery + u" 2>/dev/null)"_s);
+    case Value::commandName:
+        return u"-a "_s + fishQuoted(u"(env -u COLUMNS toolgrove "_s + commandNamesQuery + u" 2>/dev/null)"_s);
+    case Value::file:
+        return u"-F"_s;
+    case Value::shell:
+        return words(shells());
+    case Value::subcommand:
+        return words(visibleSubcommandNames());
+    case Value::wordList:
+        return words(wordLists());
+    case Value::order:
+        return words(orders());
+    case Value::none:
+    case Value::count:
+    case Value::text:
+    case Value::word:
+        break;
+    }
+    return {};
+}
+
+// One `complete` line for an option, where `condition` says when it applies.
+QString fishOption(Option option, const QString& condition) {
+    const OptionSpec& entry = spec(option);
+    QString line = u"complete -c toolgrove -n "_s + fishQuoted(condition);
+    if (!entry.shortName.isNull())
+        line += u" -s "_s + entry.shortName;
+    line += u" -l "_s + entry.longName;
+    if (entry.value != Value::none) {
+        const QString values = fishValue(entry.value);
+        line += entry.value == Value::file ? u" -r "_s + values : u" -x"_s + (values.isEmpty() ? QString() : u' ' + values);
+    }
+    return line + u" -d "_s + fishQuoted(entry.help) + u'\n';
+}
+
+QString fishLines() {
+    QString lines;
+    for (const SubcommandSpec& command : subcommands()) {
+        if (!command.hidden) {
+            lines += u"complete -c toolgrove -n __fish_use_subcommand -a %1 -d %2\n"_s.arg(command.name,
+                                                                                         fishQuoted(command.help));
+        }
+    }
+    for (const Option option : programOptions())
+        lines += fishOption(option, u"__fish_use_subcommand"_s);
+    for (const SubcommandSpec& command : subcommands()) {
+        if (command.hidden)
+            continue;
+        const QString condition = u"__fish_seen_subcommand_from "_s + command.name;
+        for (const Option option : optionsOf(command))
+            lines += fishOption(option, condition);
+        const QString argument = fishValue(command.argument);
+        if (!argument.isEmpty())
+            lines += u"complete -c toolgrove -n %1 %2\n"_s.arg(fishQuoted(condition), argument);
+    }
+    return lines;
+}
+
 } // namespace
 
 QString bash() {
@@ -275,16 +357,26 @@ _toolgrove_groups() {
     groups=(${(f)"$(env -u COLUMNS toolgrove @GROUPS@ 2>/dev/null)"})
     compadd "$@" -a groups
 }
-if [[ $zsh_eval_context[-1] == loadautofunc ]]; then
+@PROMPT_FUNCTIONS@if [[ $zsh_eval_context[-1] == loadautofunc ]]; then
     _toolgrove "$@"
 else
     compdef _toolgrove toolgrove
-fi
+@PROMPT_REGISTRATION@fi
 )script"_s.replace(u"@SUBCOMMAND_LIST@"_s, zshSubcommandList())
         .replace(u"@PROGRAM_OPTIONS@"_s, programSpecs.join(u" \\\n        "_s))
         .replace(u"@SUBCOMMANDS@"_s, zshSubcommands())
         .replace(u"@NAMES@"_s, commandNamesQuery)
-        .replace(u"@GROUPS@"_s, groupNamesQuery);
+        .replace(u"@GROUPS@"_s, groupNamesQuery)
+        .replace(u"@PROMPT_FUNCTIONS@"_s, PromptCompletion::zshFunctions())
+        .replace(u"@PROMPT_REGISTRATION@"_s, PromptCompletion::zshRegistration());
+}
+
+QString fish() {
+    return uR"script(# fish completion for toolgrove
+# Enable it with this line in ~/.config/fish/config.fish:  toolgrove completion fish | source
+# or save the output as ~/.config/fish/completions/toolgrove.fish
+complete -c toolgrove -f
+)script"_s + fishLines() + PromptCompletion::fish();
 }
 
 } // namespace CompletionScripts

@@ -8,6 +8,8 @@
 namespace CompletionScripts {
 
 QString bash();
+// With the opt-in Chinese purposes for command names at the prompt (PromptCompletion).
 QString zsh();
+QString fish();
 
 } // namespace CompletionScripts

@@ -1,6 +1,7 @@
 #include "cli/ConsoleApp.h"
 
 #include "cli/CompletionScripts.h"
+#include "cli/ConsoleChanges.h"
 #include "cli/ConsoleCommands.h"
 #include "cli/ConsoleData.h"
 #include "cli/ConsoleError.h"
@@ -45,8 +46,10 @@ int completion(const ConsoleRequest& request) {
         Terminal::out(CompletionScripts::bash());
     else if (shell == u"zsh"_s)
         Terminal::out(CompletionScripts::zsh());
+    else if (shell == u"fish"_s)
+        Terminal::out(CompletionScripts::fish());
     else
-        throw ConsoleError(ExitStatus::failure, u"不支持 “%1” 的补全：可选 bash 或 zsh。"_s.arg(shell));
+        throw ConsoleError(ExitStatus::failure, u"不支持 “%1” 的补全：可选 bash、zsh 或 fish。"_s.arg(shell));
     return ExitStatus::done;
 }
 
@@ -90,6 +93,8 @@ int runSubcommand(Subcommand subcommand, const ConsoleRequest& request) {
         return ConsoleCommands::list(request);
     case Subcommand::scan:
         return ConsoleCommands::scan(request);
+    case Subcommand::newCommands:
+        return ConsoleChanges::newCommands(request);
     case Subcommand::exportPackage:
         return ConsoleCommands::exportDescriptions(request);
     case Subcommand::importPackage:
@@ -169,6 +174,13 @@ int runCommand(const SubcommandSpec& command, const QStringList& arguments) {
     request.longForm = isSet(Option::longForm);
     request.namesOnly = isSet(Option::names);
     request.favorites = isSet(Option::favorites);
+    request.gone = isSet(Option::gone);
+    if (isSet(Option::order)) {
+        const QString text = value(Option::order);
+        if (!orders().contains(text))
+            usageError(u"没有 “%1” 这种顺序。可选：recommended（常用优先）、used（我常用的）。"_s.arg(text), command.name);
+        request.orderUsed = text == u"used"_s;
+    }
     if (request.json && request.namesOnly)
         usageError(u"--json 与 --names 只能选一个。"_s, command.name);
     if (isSet(Option::limit)) {

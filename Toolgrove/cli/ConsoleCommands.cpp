@@ -8,6 +8,7 @@
 #include "DescriptionPackage.h"
 #include "Json.h"
 #include "LibraryFile.h"
+#include "ScanRecords.h"
 #include "cli/CatalogLookup.h"
 #include "cli/ConsoleData.h"
 #include "cli/ConsoleError.h"
@@ -25,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
@@ -139,6 +141,12 @@ Filters filtersOf(const ConsoleRequest& request, const LibraryState& library) {
 int listing(const ConsoleRequest& request, const QString& query) {
     const LibraryState library = ConsoleData::readLibrary(request.root);
     const Filters filters = filtersOf(request, library);
+    std::optional<UsageCounts> usage = ScanRecords::readUsage(request.root);
+    if (request.orderUsed && !usage) {
+        throw ConsoleError(ExitStatus::failure,
+                           u"“--order used” 需要使用次数：请先在窗口的“扫描范围与状态”中开启“我常用的”。"_s);
+    }
+    const QStringList priorities = usage ? usage->mostUsed() + GroveStore::priorities : GroveStore::priorities;
     const QList<CommandRecord> commands =
         ConsoleData::commands(request.root, library, ConsoleData::readCatalog(request.root));
 
@@ -149,11 +157,18 @@ int listing(const ConsoleRequest& request, const QString& query) {
     const CatalogSearch search = words ? CatalogSearch(commands, library) : CatalogSearch(commands, library, {});
     CatalogSearch::Ranking ranking;
     if (words) {
-        ranking = search.rank(query, GroveStore::priorities, filters.category, filters.source, filters.members);
+        ranking = search.rank(query, priorities, filters.category, filters.source, filters.members);
     } else {
         ranking.records = search.filter(query, filters.category, filters.source, filters.members);
-        CatalogOrders::sort(ranking.records, CatalogOrder::recommended, GroveStore::priorities);
+        CatalogOrders::sort(ranking.records, CatalogOrder::recommended, priorities);
         ranking.matched = ranking.records.size();
+    }
+    if (request.orderUsed) {
+        // The most used first; among equal counts the order above stays.
+        std::stable_sort(ranking.records.begin(), ranking.records.begin() + ranking.matched,
+                         [&](const CommandRecord& left, const CommandRecord& right) {
+                             return usage->countOf(left.name) > usage->countOf(right.name);
+                         });
     }
     const qsizetype total = ranking.matched;
     QList<CommandRecord> found = ranking.records.first(ranking.matched);
@@ -350,6 +365,7 @@ int scan(const ConsoleRequest& request) {
     const ScanResult result = ConsoleData::scan(library);
     if (const auto failure = ConsoleData::saveCatalog(request.root, result))
         throw ConsoleError(ExitStatus::failure, DataMessages::catalogSaveFailed + *failure);
+    ConsoleData::recordScan(request.root, result, library);
     for (const QString& warning : result.warnings)
         message(DisplayWidth::printable(warning));
     Terminal::out(u"%1 个目录 · %2 秒 · %3 个命令\n"_s.arg(result.directoryCount)

@@ -5,6 +5,7 @@
 #include "CoreError.h"
 #include "DataMessages.h"
 #include "LibraryFile.h"
+#include "ScanRecords.h"
 #include "cli/ConsoleError.h"
 #include "cli/ExitStatus.h"
 #include "cli/Terminal.h"
@@ -67,6 +68,14 @@ std::optional<QString> saveCatalog(const QString& root, const ScanResult& result
     return std::nullopt;
 }
 
+void recordScan(const QString& root, const ScanResult& result, const LibraryState& library) {
+    const ScanRecords::Outcome outcome =
+        ScanRecords::record(root, result, library, ScanRecords::readUsage(root).has_value(),
+                            ShellHistory::defaultSources(), ScanRecords::historyDeadline(result.elapsed));
+    for (const QString& failure : outcome.failures)
+        Terminal::err(u"toolgrove：扫描完成，但记录保存失败："_s + failure + u'\n');
+}
+
 QList<CommandRecord> commands(const QString& root, const LibraryState& library, const CachedCatalog& cached) {
     std::optional<QString> damage = cached.damage;
     if (cached.bytes) {
@@ -83,6 +92,8 @@ QList<CommandRecord> commands(const QString& root, const LibraryState& library, 
     const ScanResult result = scan(library);
     if (const auto failure = saveCatalog(root, result, damage ? cached.stamp : std::nullopt))
         Terminal::err(u"toolgrove："_s + DataMessages::catalogSaveFailed + *failure + u'\n');
+    else
+        recordScan(root, result, library);
     return result.commands;
 }
 

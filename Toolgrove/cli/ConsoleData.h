@@ -39,6 +39,11 @@ ScanResult scan(const LibraryState& library);
 std::optional<QString> saveCatalog(const QString& root, const ScanResult& result,
                                    const std::optional<QByteArray>& damaged = std::nullopt);
 
+// After a scan's catalog was saved, as the window does: the record of new and gone commands, the
+// purposes file of the prompt's completion and, while the user has it on, the usage counts. Files
+// that cannot be written are reported on standard error.
+void recordScan(const QString& root, const ScanResult& result, const LibraryState& library);
+
 // The cached catalog's commands. Without one, or with one that cannot be read, says so, scans first
 // and saves the result for both programs.
 QList<CommandRecord> commands(const QString& root, const LibraryState& library, const CachedCatalog& cached);

@@ -16,6 +16,8 @@ struct ConsoleRequest {
     bool longForm = false;
     bool namesOnly = false;
     bool favorites = false;
+    bool gone = false;      // `new`: the commands that went
+    bool orderUsed = false; // listings: by the user's usage counts
     std::optional<qsizetype> limit;
     std::optional<CommandCategory> category;
     std::optional<QString> source;

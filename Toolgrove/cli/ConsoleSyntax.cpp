@@ -10,7 +10,7 @@ namespace ConsoleSyntax {
 namespace {
 
 const QList<Option> listingOptions{Option::json,   Option::names,     Option::limit, Option::category,
-                                   Option::source, Option::favorites, Option::group};
+                                   Option::source, Option::favorites, Option::group, Option::order};
 
 // Edits that turn one word into the other: a letter inserted, removed, changed, or two neighbours
 // swapped (the usual slips of typing).
@@ -51,6 +51,9 @@ const QList<OptionSpec>& options() {
          u"只列来源含此文本的命令，如 “系统命令”、“Homebrew”"_s},
         {Option::favorites, {}, u"favorites"_s, Value::none, {}, u"只列收藏的命令"_s},
         {Option::group, {}, u"group"_s, Value::group, u"名称"_s, u"只列此分组的命令"_s},
+        {Option::order, {}, u"order"_s, Value::order, u"顺序"_s,
+         u"recommended（默认，常用优先）或 used（按我的使用次数，需先在窗口的“扫描范围与状态”中开启“我常用的”）"_s},
+        {Option::gone, {}, u"gone"_s, Value::none, {}, u"改列最近 30 天移除的命令"_s},
     };
     return table;
 }
@@ -86,11 +89,13 @@ const QList<SubcommandSpec>& subcommands() {
          Value::none, 0, 0},
         {Subcommand::scan, u"scan"_s, QString(), u"立即扫描本机命令，并保存窗口读取的命令索引"_s, {}, Value::none, 0,
          0},
+        {Subcommand::newCommands, u"new"_s, QString(), u"列出最近 30 天新出现的命令（比较前后两次扫描）"_s,
+         {Option::json, Option::names, Option::gone}, Value::none, 0, 0},
         {Subcommand::exportPackage, u"export"_s, u"文件"_s,
          u"把自己写的说明、分类和示例导出为说明库（文件写 - 则输出到标准输出）"_s, {}, Value::file, 1, 1},
         {Subcommand::importPackage, u"import"_s, u"文件"_s, u"把说明库合并进自己的说明（文件写 - 则读标准输入）"_s,
          {}, Value::file, 1, 1},
-        {Subcommand::completion, u"completion"_s, u"bash|zsh"_s, u"输出 bash 或 zsh 的命令补全脚本"_s, {},
+        {Subcommand::completion, u"completion"_s, u"bash|zsh|fish"_s, u"输出 bash、zsh 或 fish 的命令补全脚本"_s, {},
          Value::shell, 1, 1},
         {Subcommand::help, u"help"_s, u"[子命令]"_s, u"显示此帮助，或一个子命令的帮助"_s, {}, Value::subcommand, 0,
          1},
@@ -120,7 +125,11 @@ QStringList visibleSubcommandNames() {
 }
 
 QStringList shells() {
-    return {u"bash"_s, u"zsh"_s};
+    return {u"bash"_s, u"zsh"_s, u"fish"_s};
+}
+
+QStringList orders() {
+    return {u"recommended"_s, u"used"_s};
 }
 
 QStringList wordLists() {

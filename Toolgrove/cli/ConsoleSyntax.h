@@ -12,9 +12,21 @@
 // are all made from these tables, so that they cannot disagree.
 namespace ConsoleSyntax {
 
-enum class Option { help, version, json, longForm, names, limit, category, source, favorites, group };
+enum class Option { help, version, json, longForm, names, limit, category, source, favorites, group, order, gone };
 
-enum class Subcommand { what, examples, search, list, scan, exportPackage, importPackage, completion, help, words };
+enum class Subcommand {
+    what,
+    examples,
+    search,
+    list,
+    scan,
+    newCommands,
+    exportPackage,
+    importPackage,
+    completion,
+    help,
+    words,
+};
 
 // What a positional argument or an option's value is: how it is checked and how it is completed.
 enum class Value {
@@ -29,6 +41,7 @@ enum class Value {
     shell,       // one of shells()
     subcommand,  // a visible subcommand's name
     wordList,    // one of wordLists()
+    order,       // one of orders()
 };
 
 struct OptionSpec {
@@ -68,6 +81,8 @@ QStringList visibleSubcommandNames();
 
 // The shells that `completion` writes scripts for.
 QStringList shells();
+// The orders of a listing: the window's recommended one, and the user's usage counts first.
+QStringList orders();
 // The word lists the completion scripts ask the program for (`toolgrove __words groups`).
 QStringList wordLists();
 

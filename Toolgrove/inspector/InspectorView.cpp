@@ -1,6 +1,7 @@
 #include "inspector/InspectorView.h"
 
 #include "groups/GroupEditorView.h"
+#include "inspector/ActivitySection.h"
 #include "inspector/CategorySection.h"
 #include "inspector/GroupSection.h"
 #include "inspector/ManualLinkSection.h"
@@ -63,8 +64,8 @@ InspectorView::InspectorView(GroveStore& store, QWidget* parent) : QWidget(paren
     auto* groups = new GroupSection(store, content);
     auto* manualLink = new ManualLinkSection(content);
     m_sections = {
-        m_summary, new CategorySection(store, content), groups, new PathSection(content), new SampleSection(content),
-        manualLink};
+        m_summary,          new ActivitySection(store, content), new CategorySection(store, content), groups,
+        new PathSection(content), new SampleSection(content), manualLink};
     for (InspectorSection* section : std::as_const(m_sections))
         stack->addWidget(section);
     stack->addStretch(1);
@@ -76,6 +77,8 @@ InspectorView::InspectorView(GroveStore& store, QWidget* parent) : QWidget(paren
     connect(manualLink, &ManualLinkSection::manualRequested, this, &InspectorView::openManual);
     connect(groups, &GroupSection::newGroupRequested, this, &InspectorView::openGroupEditor);
     connect(&store, &GroveStore::libraryChanged, this, &InspectorView::showCommand);
+    connect(&store, &GroveStore::changesChanged, this, &InspectorView::showCommand);
+    connect(&store, &GroveStore::usageChanged, this, &InspectorView::showCommand);
 
     showCommand();
 }

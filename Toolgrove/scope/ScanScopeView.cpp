@@ -9,6 +9,7 @@
 #include "widgets/Labels.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -113,6 +114,20 @@ ScanScopeView::ScanScopeView(GroveStore& store, QWidget* parent) : QFrame(parent
     exchange->addWidget(m_noteCount);
     stack->addLayout(exchange);
 
+    stack->addWidget(new Hairline(Qt::Horizontal, this));
+    stack->addWidget(text(u"我常用的"_s, Theme::headline(), Theme::ink(), this));
+    m_usageSwitch = new QCheckBox(u"按 shell 历史把我常用的命令排在前面"_s, this);
+    m_usageSwitch->setAccessibleName(m_usageSwitch->text());
+    m_usageSwitch->setFont(Theme::font(12));
+    connect(m_usageSwitch, &QCheckBox::toggled, this, [this](bool on) { m_store.setUsageCounting(on); });
+    stack->addWidget(m_usageSwitch);
+    stack->addWidget(text(u"开启后只读取 bash、zsh 和 fish 的历史文件，只为每个已安装的命令保存使用次数，"
+                          u"不保存命令行，数据不会离开本机；关闭即删除这些次数。"_s,
+                          Theme::font(11), Theme::muted(), this, true));
+    m_usageStatus = text(QString(), Theme::caption(), Theme::muted(), this, true);
+    m_usageStatus->setAccessibleName(u"使用次数状态"_s);
+    stack->addWidget(m_usageStatus);
+
     auto* storage = new QHBoxLayout;
     storage->addWidget(text(u"数据只保存在本机"_s, Theme::caption(), Theme::muted(), this));
     storage->addStretch(1);
@@ -132,9 +147,11 @@ ScanScopeView::ScanScopeView(GroveStore& store, QWidget* parent) : QFrame(parent
     connect(&store, &GroveStore::scanChanged, this, &ScanScopeView::refreshScan);
     connect(&store, &GroveStore::libraryChanged, this, &ScanScopeView::refreshLibrary);
     connect(&store, &GroveStore::scanningChanged, this, &ScanScopeView::refreshScanning);
+    connect(&store, &GroveStore::usageChanged, this, &ScanScopeView::refreshUsage);
     refreshScan();
     refreshLibrary();
     refreshScanning();
+    refreshUsage();
 }
 
 void ScanScopeView::fitHeight() {
@@ -216,6 +233,28 @@ void ScanScopeView::refreshLibrary() {
 
 void ScanScopeView::refreshScanning() {
     m_addButton->setEnabled(!m_store.scanning());
+}
+
+void ScanScopeView::refreshUsage() {
+    const std::optional<UsageCounts>& usage = m_store.usage();
+    {
+        const QSignalBlocker quiet(m_usageSwitch);
+        m_usageSwitch->setChecked(usage.has_value());
+    }
+    if (usage && usage->readAt.isValid()) {
+        QStringList files;
+        for (const QString& file : usage->readFiles)
+            files.append(QDir::home().relativeFilePath(file).startsWith(u".."_s)
+                             ? file
+                             : u"~/"_s + QDir::home().relativeFilePath(file));
+        m_usageStatus->setText(files.isEmpty() ? u"没有找到可读的历史文件。"_s
+                                               : u"已统计 %1 个命令 · 读取 %2"_s.arg(usage->counts.size())
+                                                     .arg(files.join(u"、"_s)));
+    } else {
+        m_usageStatus->setText(usage ? u"正在读取历史文件…"_s : QString());
+    }
+    m_usageStatus->setVisible(usage.has_value());
+    fitHeight();
 }
 
 void ScanScopeView::withPanel(const std::function<void()>& operation) {

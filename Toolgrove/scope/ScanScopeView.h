@@ -6,6 +6,7 @@
 #include <functional>
 
 class GroveStore;
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -26,6 +27,8 @@ public:
 
     // The list of scanned directories (170 high, scrolls inside).
     QScrollArea* coverageList() const { return m_coverage; }
+    // The switch of the usage counting from the shell history.
+    QCheckBox* usageSwitch() const { return m_usageSwitch; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -34,6 +37,7 @@ private:
     void refreshScan();
     void refreshLibrary();
     void refreshScanning();
+    void refreshUsage();
     void fitHeight();
     // Runs a store operation that may show a modal file dialog: the popup steps aside meanwhile,
     // since a popup would swallow the first click into the dialog, and comes back when it is done.
@@ -49,4 +53,6 @@ private:
     QVBoxLayout* m_warningRows = nullptr;
     QPushButton* m_exportButton = nullptr;
     QLabel* m_noteCount = nullptr;
+    QCheckBox* m_usageSwitch = nullptr;
+    QLabel* m_usageStatus = nullptr;
 };

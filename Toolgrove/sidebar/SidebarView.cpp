@@ -66,6 +66,7 @@ SidebarView::SidebarView(GroveStore& store, QWidget* parent) : QWidget(parent), 
     connect(&store, &GroveStore::commandsChanged, this, &SidebarView::refreshRows);
     connect(&store, &GroveStore::libraryChanged, this, &SidebarView::refreshRows);
     connect(&store, &GroveStore::categoryCountsChanged, this, &SidebarView::refreshRows);
+    connect(&store, &GroveStore::changesChanged, this, &SidebarView::refreshRows);
     connect(&store, &GroveStore::navigationChanged, this, &SidebarView::refreshActive);
     connect(&store, &GroveStore::scanningChanged, this, &SidebarView::refreshStatus);
     refreshRows();
@@ -77,7 +78,10 @@ QWidget* SidebarView::scopeButton() const {
 }
 
 QList<NavRow*> SidebarView::rows() const {
-    return QList<NavRow*>{m_allRow, m_favoritesRow} + m_categoryRows + m_groupRows;
+    QList<NavRow*> shown{m_allRow, m_favoritesRow};
+    if (!m_newRow->isHidden())
+        shown.append(m_newRow);
+    return shown + m_categoryRows + m_groupRows;
 }
 
 QWidget* SidebarView::buildHeader() {
@@ -130,8 +134,12 @@ QWidget* SidebarView::buildNavigation() {
 
     m_allRow = navRow(u"全部命令"_s, u"square.grid.2x2"_s, 0, GroveNavigation::all());
     m_favoritesRow = navRow(u"我的收藏"_s, u"star"_s, 0, GroveNavigation::favorites());
+    m_newRow = navRow(u"新增命令"_s, u"sparkles"_s, 0, GroveNavigation::newCommands());
+    m_newRow->setParent(content);
+    m_newRow->hide();
     stack->addWidget(m_allRow);
     stack->addWidget(m_favoritesRow);
+    stack->addWidget(m_newRow);
 
     stack->addWidget(sectionHeading(u"按用途探索"_s, QMargins(12, 27, 12, 8), nullptr));
     for (const CommandCategory category : CommandCategories::allCases) {
@@ -211,6 +219,8 @@ NavRow* SidebarView::navRow(const QString& title, const QString& symbol, qsizety
 void SidebarView::refreshRows() {
     m_allRow->setContent(u"全部命令"_s, u"square.grid.2x2"_s, m_store.commands().size(), GroveNavigation::all());
     m_favoritesRow->setContent(u"我的收藏"_s, u"star"_s, m_store.favoriteCount(), GroveNavigation::favorites());
+    m_newRow->setContent(u"新增命令"_s, u"sparkles"_s, m_store.newCommands().size(), GroveNavigation::newCommands());
+    m_newRow->setVisible(m_store.showsNewCommands());
     for (qsizetype i = 0; i < m_categoryRows.size(); ++i) {
         const CommandCategory category = CommandCategories::allCases.at(size_t(i));
         m_categoryRows[i]->setContent(title(category), symbol(category), m_store.categoryCounts().value(category, 0),

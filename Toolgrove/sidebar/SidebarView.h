@@ -14,7 +14,7 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The left column: the product's name, the navigation with live counts (all commands, favorites,
-// the categories, the user's groups) and the scan status footer with the way to the scan scope.
+// the commands new on the machine while there are recent changes, the categories, the user's groups) and the scan status footer with the way to the scan scope.
 // Group changes are asked of the window, which hosts the editor and the confirmation.
 class SidebarView : public QWidget {
     Q_OBJECT
@@ -24,7 +24,8 @@ public:
 
     // The footer button the scan scope view opens above.
     QWidget* scopeButton() const;
-    // The navigation rows from top to bottom: all commands, favorites, the categories, the groups.
+    // The navigation rows shown, from top to bottom: all commands, favorites, the new commands (while
+    // shown), the categories, the groups.
     QList<NavRow*> rows() const;
     // The open context menu of a group row, or null.
     QMenu* groupMenu() const { return m_groupMenu; }
@@ -56,6 +57,7 @@ private:
     QVBoxLayout* m_groupLayout = nullptr;
     NavRow* m_allRow = nullptr;
     NavRow* m_favoritesRow = nullptr;
+    NavRow* m_newRow = nullptr;
     QList<NavRow*> m_categoryRows;
     QList<NavRow*> m_groupRows;
     QWidget* m_firstGroupButton = nullptr;

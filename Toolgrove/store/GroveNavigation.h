@@ -7,16 +7,18 @@
 
 #include <optional>
 
-// What the sidebar has chosen: the whole catalog, the favorites, one category or one group.
+// What the sidebar has chosen: the whole catalog, the favorites, the commands new on the machine,
+// one category or one group.
 // Two values are equal when they have the same kind and the same payload.
 class GroveNavigation {
 public:
-    enum class Kind { all, favorites, category, group };
+    enum class Kind { all, favorites, category, group, newCommands };
 
     GroveNavigation() = default;
 
     static GroveNavigation all() { return {}; }
     static GroveNavigation favorites() { return GroveNavigation(Kind::favorites, {}, {}); }
+    static GroveNavigation newCommands() { return GroveNavigation(Kind::newCommands, {}, {}); }
     static GroveNavigation ofCategory(CommandCategory category) {
         return GroveNavigation(Kind::category, category, {});
     }

@@ -4,6 +4,7 @@
 
 #include "CatalogFile.h"
 #include "LibraryFile.h"
+#include "ScanRecords.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -43,6 +44,7 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
     // temporary file; nothing else would ever remove it.
     LibraryFile(m_root).removeLeftovers();
     CatalogFile(m_root).removeLeftovers();
+    ScanRecords::removeLeftovers(m_root);
     readLibrary();
     // A library the terminal commands import while the window is open is taken in at once, so the
     // window's next save does not write over it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/CatalogOrder.h"
+#include "CatalogChanges.h"
 #include "CatalogFile.h"
 #include "CatalogSearch.h"
 #include "CommandCategory.h"
@@ -9,7 +10,10 @@
 #include "store/GroveNavigation.h"
 #include "LibraryState.h"
 #include "ManualReader.h"
+#include "ScanRecords.h"
 #include "ScanResult.h"
+#include "ShellHistory.h"
+#include "UsageCounts.h"
 
 #include <QHash>
 #include <QList>
@@ -59,6 +63,10 @@ public:
         };
         // The pause after the last keystroke before the visible list follows the search text.
         std::chrono::milliseconds searchDelay{120};
+        // The shell history files that the usage counts come from, while the user has them on.
+        std::function<QList<ShellHistory::Source>()> historySources = ShellHistory::defaultSources;
+        // The present moment: how recent a new command is.
+        std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
     };
 
     // The commands listed first by the recommended order, in this order.
@@ -106,6 +114,10 @@ public:
     const QString& manualText() const { return m_manualText; }
     const QMap<CommandCategory, qsizetype>& categoryCounts() const { return m_categoryCounts; }
     const QStringList& sourceValues() const { return m_sourceValues; }
+    // The record of commands that came and went, once read or made by a scan.
+    const std::optional<CatalogChanges>& changes() const { return m_changes; }
+    // The usage counts while the user has the counting on.
+    const std::optional<UsageCounts>& usage() const { return m_usage; }
 
     // Inputs of the visible list. Every assignment refreshes it, also one that keeps the value:
     // the search text after the search delay, everything else at once. A change of navigation also
@@ -126,6 +138,22 @@ public:
     // Favorites and members that name no command of the catalog are not counted.
     qsizetype favoriteCount() const;
     qsizetype groupCount(const CommandGroup& group) const;
+
+    // The catalog's commands that appeared in the last 30 days, newest first.
+    const QStringList& newCommands() const { return m_newCommands; }
+    const QSet<QString>& newNames() const { return m_newNames; }
+    // When the scan that first saw a new command finished; nothing for a command that is not new.
+    std::optional<QDateTime> firstSeen(const QString& name) const;
+    // The sidebar lists the new commands while the latest change is less than 30 days old.
+    bool showsNewCommands() const;
+    // How often the user ran the command, as far as the counted history goes; 0 while counting is off.
+    qint64 usageCount(const QString& name) const;
+    // Turns the counting of the shell history on (it reads the history at once and after every scan)
+    // or off (the counts are deleted).
+    void setUsageCounting(bool on);
+    // The names the recommended order puts first: the most used while counting is on, then the
+    // fixed priority list.
+    QStringList orderPriorities() const;
 
     // Starts a scan unless one runs.
     void rescan();
@@ -180,6 +208,8 @@ signals:
     void manualTextChanged();
     void categoryCountsChanged();
     void sourceValuesChanged();
+    void changesChanged();
+    void usageChanged();
 
 private:
     // What one refresh computes from: the inputs as they were when it was asked for.
@@ -190,6 +220,7 @@ private:
         std::optional<QString> source;
         std::optional<QSet<QString>> members;
         CatalogOrder order = CatalogOrder::recommended;
+        QStringList priorities;
     };
 
     // Runs `work` on the store's pool; it reports back with queued calls to the store.
@@ -198,12 +229,29 @@ private:
     // Takes in a "library.json" that another program (the terminal commands) wrote meanwhile.
     void reloadChangedLibrary();
     void boot();
-    // `damage` says why an existing catalog file could not be read; `stamp` is that file's.
-    void showCachedCatalog(const std::optional<ScanResult>& cached, const std::optional<QString>& damage,
-                           const std::optional<QByteArray>& stamp);
+    // What start-up reads in the background: the catalog cache, why an existing one could not be
+    // read (and that file's stamp), and the records beside it.
+    struct CachedState {
+        std::optional<ScanResult> catalog;
+        std::optional<QString> damage;
+        std::optional<QByteArray> stamp;
+        std::optional<CatalogChanges> changes;
+        std::optional<UsageCounts> usage;
+    };
+    void showCachedCatalog(const CachedState& cached);
     void applyScanProgress(const QString& text);
     void finishScan(const ScanResult& result);
     void saveCatalog(const ScanResult& result);
+    // After a scan's catalog was saved: the changes, the purposes file and the usage counts.
+    void applyScanRecords(quint64 usageGeneration, const ScanRecords::Outcome& outcome);
+    void setChanges(const std::optional<CatalogChanges>& changes);
+    // The new commands of the catalog after the catalog or the changes changed.
+    void refreshNewCommands();
+    // Reads the history now (the counting was just turned on).
+    void countUsageNow();
+    void applyUsage(quint64 generation, const UsageCounts& usage);
+    // Writes the purposes file again when the notes changed since it was written.
+    void refreshPurposes();
 
     RefreshInputs captureRefreshInputs() const;
     void startRefresh(RefreshInputs inputs, quint64 generation);
@@ -248,6 +296,14 @@ private:
     QString m_manualText;
     QMap<CommandCategory, qsizetype> m_categoryCounts;
     QStringList m_sourceValues;
+    std::optional<CatalogChanges> m_changes;
+    QStringList m_newCommands;
+    QSet<QString> m_newNames;
+    std::optional<UsageCounts> m_usage;
+    // Every change of the counting takes the next number; only counts read under the latest apply.
+    quint64 m_usageGeneration = 0;
+    // The notes the purposes file was last written with.
+    std::optional<QHash<QString, QString>> m_purposeNotes;
 
     // Absent until the first rebuildIndex(): refreshes before it do nothing.
     std::shared_ptr<StoreSearchIndex> m_index;

@@ -34,6 +34,7 @@ void GroveStore::importDescriptions() {
     const std::optional<QString> failure = saveChange([&](LibraryState& library) { library.importDescriptions(data); });
     emit libraryChanged();
     rebuildIndex();
+    refreshPurposes();
     // A failed save must not hide behind the success notice: both are shown.
     setError(failure ? *failure + u'\n' + DataMessages::imported : DataMessages::imported);
 }

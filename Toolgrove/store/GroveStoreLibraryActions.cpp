@@ -32,6 +32,7 @@ void GroveStore::changeLibrary(const std::function<void(LibraryState&)>& edit) {
     emit libraryChanged();
     if (failure)
         setError(*failure);
+    refreshPurposes();
 }
 
 void GroveStore::persist() {

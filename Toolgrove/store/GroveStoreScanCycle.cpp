@@ -5,6 +5,7 @@
 #include "CoreError.h"
 #include "DataMessages.h"
 #include "LibraryFile.h"
+#include "ScanRecords.h"
 
 #include <QThread>
 
@@ -71,36 +72,46 @@ void GroveStore::reloadChangedLibrary() {
     }
     emit libraryChanged();
     rebuildIndex();
+    refreshPurposes();
 }
 
 void GroveStore::boot() {
     runInBackground([this, root = m_root, load = m_environment.loadCatalog] {
-        const std::optional<QByteArray> stamp = CatalogFile(root).stamp();
-        std::optional<ScanResult> cached;
-        std::optional<QString> damage;
+        CachedState cached;
+        cached.stamp = CatalogFile(root).stamp();
         try {
-            cached = load(root);
+            cached.catalog = load(root);
         } catch (const std::exception& failure) {
-            damage = CoreError::describe(failure);
+            cached.damage = CoreError::describe(failure);
         }
+        cached.changes = ScanRecords::readChanges(root);
+        cached.usage = ScanRecords::readUsage(root);
         QMetaObject::invokeMethod(
-            this, [this, cached, damage, stamp] { showCachedCatalog(cached, damage, stamp); }, Qt::QueuedConnection);
+            this, [this, cached] { showCachedCatalog(cached); }, Qt::QueuedConnection);
     });
 }
 
-void GroveStore::showCachedCatalog(const std::optional<ScanResult>& cached, const std::optional<QString>& damage,
-                                   const std::optional<QByteArray>& stamp) {
-    if (damage) {
+void GroveStore::showCachedCatalog(const CachedState& cached) {
+    if (cached.damage) {
         // The scan that follows rebuilds the catalog; its save keeps the damaged file aside first.
-        m_damagedCatalogStamp = stamp;
-        addNotice(DataMessages::catalogDamaged + *damage);
+        m_damagedCatalogStamp = cached.stamp;
+        addNotice(DataMessages::catalogDamaged + *cached.damage);
     }
     // A scan that the user started while the cache loaded may have completed first: the older
-    // cache must not replace its result.
-    if (cached && !m_scan) {
-        setScan(cached);
-        setCommands(cached->commands);
-        rebuildIndex();
+    // cache must not replace its result, nor its records.
+    if (!m_scan) {
+        if (!m_changes && cached.changes)
+            setChanges(cached.changes);
+        if (!m_usage && m_usageGeneration == 0 && cached.usage) {
+            m_usage = cached.usage;
+            emit usageChanged();
+        }
+        if (cached.catalog) {
+            setScan(cached.catalog);
+            setCommands(cached.catalog->commands);
+            refreshNewCommands();
+            rebuildIndex();
+        }
     }
     rescan();
 }
@@ -156,6 +167,7 @@ void GroveStore::finishScan(const ScanResult& result) {
     }
     setScan(result);
     setCommands(result.commands);
+    refreshNewCommands();
     setScanning(false);
     setProgress(u"%1 个目录 · %2 秒"_s.arg(result.directoryCount).arg(QString::asprintf("%.2f", result.elapsed)));
     rebuildIndex();
@@ -164,7 +176,11 @@ void GroveStore::finishScan(const ScanResult& result) {
 
 void GroveStore::saveCatalog(const ScanResult& result) {
     // One writer at a time, in the order the scans completed, so the file ends with the latest.
-    m_cachePool.start(new BackgroundTask([this, result, root = m_root, damaged = m_damagedCatalogStamp] {
+    m_purposeNotes = m_library.notes;
+    m_cachePool.start(new BackgroundTask([this, result, root = m_root, damaged = m_damagedCatalogStamp,
+                                          library = m_library, countUsage = m_usage.has_value(),
+                                          generation = m_usageGeneration, history = m_environment.historySources(),
+                                          closing = m_closing.get_token()] {
         std::optional<QString> failure;
         try {
             CatalogFile(root).save(result, damaged);
@@ -172,9 +188,17 @@ void GroveStore::saveCatalog(const ScanResult& result) {
             failure = CoreError::describe(error);
         }
         if (failure) {
+            // The records beside it would fail for the same reason: one message says it.
             QMetaObject::invokeMethod(
                 this, [this, message = *failure] { setError(DataMessages::catalogSaveFailed + message); },
                 Qt::QueuedConnection);
+            return;
         }
+        // Reading the history may take a while: it yields to the rest of the machine as the scan does.
+        lowerCurrentThreadPriority();
+        const ScanRecords::Outcome outcome = ScanRecords::record(
+            root, result, library, countUsage, history, ScanRecords::historyDeadline(result.elapsed), closing);
+        QMetaObject::invokeMethod(
+            this, [this, generation, outcome] { applyScanRecords(generation, outcome); }, Qt::QueuedConnection);
     }));
 }

@@ -66,6 +66,8 @@ QString GroveStore::title() const {
         return u"全部命令"_s;
     case GroveNavigation::Kind::favorites:
         return u"我的收藏"_s;
+    case GroveNavigation::Kind::newCommands:
+        return u"新增命令"_s;
     case GroveNavigation::Kind::category:
         return ::title(*m_navigation.category());
     case GroveNavigation::Kind::group:
@@ -112,6 +114,7 @@ GroveStore::RefreshInputs GroveStore::captureRefreshInputs() const {
     if (m_source != allSources)
         inputs.source = m_source;
     inputs.order = m_order;
+    inputs.priorities = orderPriorities();
     // A query (blanks included) searches the whole catalog when the user asked for that.
     if (!m_query.isEmpty() && m_searchEverywhere)
         return inputs;
@@ -120,6 +123,9 @@ GroveStore::RefreshInputs GroveStore::captureRefreshInputs() const {
         break;
     case GroveNavigation::Kind::favorites:
         inputs.members = m_library.favorites;
+        break;
+    case GroveNavigation::Kind::newCommands:
+        inputs.members = m_newNames;
         break;
     case GroveNavigation::Kind::category:
         inputs.category = m_navigation.category();
@@ -142,16 +148,16 @@ void GroveStore::startRefresh(RefreshInputs inputs, quint64 generation) {
         if (searching) {
             // The best answers first; a name order applies to the matches, the related commands
             // after them stay in the order of how well they relate.
-            list = inputs.index->search().rank(inputs.query, priorities, inputs.category, inputs.source,
+            list = inputs.index->search().rank(inputs.query, inputs.priorities, inputs.category, inputs.source,
                                                inputs.members);
             if (inputs.order != CatalogOrder::recommended) {
                 QList<CommandRecord> matched = list.records.first(list.matched);
-                CatalogOrders::sort(matched, inputs.order, priorities);
+                CatalogOrders::sort(matched, inputs.order, inputs.priorities);
                 list.records = matched + list.records.sliced(list.matched);
             }
         } else {
             list.records = inputs.index->unsearched(inputs.category, inputs.source, inputs.members);
-            CatalogOrders::sort(list.records, inputs.order, priorities);
+            CatalogOrders::sort(list.records, inputs.order, inputs.priorities);
             list.matched = list.records.size();
         }
         QMetaObject::invokeMethod(
