@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using ChineseText::hasHan;
@@ -214,6 +215,31 @@ const char* find(const char* from, const char* end, const QByteArray& needle) {
         return nullptr;
     return static_cast<const char*>(
         ::memmem(from, static_cast<size_t>(end - from), needle.constData(), static_cast<size_t>(needle.size())));
+}
+
+// Below these sizes a search or a ranking runs on one thread: starting others costs more.
+constexpr size_t parallelBytes = 1 << 20;
+constexpr size_t parallelEntries = 4'000;
+
+// How many parts, one per core, work of `size` is split into when it reaches `threshold`.
+size_t partsFor(size_t size, size_t threshold) {
+    if (size < threshold)
+        return 1;
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+}
+
+// Runs `work(part, first, end)` for `parts` consecutive ranges of [0, count), the first on this
+// thread and each other on a thread of its own, and returns when all are done.
+template <typename Work>
+void inParts(size_t parts, qint32 count, const Work& work) {
+    const auto boundary = [&](size_t part) {
+        return static_cast<qint32>(static_cast<qint64>(count) * static_cast<qint64>(part) / static_cast<qint64>(parts));
+    };
+    std::vector<std::jthread> others;
+    others.reserve(parts - 1);
+    for (size_t part = 1; part < parts; ++part)
+        others.emplace_back([&work, part, first = boundary(part), end = boundary(part + 1)] { work(part, first, end); });
+    work(0, 0, boundary(1));
 }
 
 // In these fields a Latin word matches only where it begins a word.
@@ -638,17 +664,31 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
 }
 
 std::vector<qint32> CatalogSearch::matchesOf(const QByteArray& needle, bool wordStartsOnly) const {
-    std::vector<qint32> entries;
     if (needle.isEmpty())
-        return entries;
+        return {};
+    const auto entryCount = static_cast<qint32>(m_entryStarts.size() - 1);
+    std::vector<std::vector<qint32>> found(partsFor(static_cast<size_t>(m_text.size()), parallelBytes));
+    inParts(found.size(), entryCount, [&](size_t part, qint32 first, qint32 end) {
+        found[part] = matchesIn(needle, wordStartsOnly, first, end);
+    });
+    std::vector<qint32> entries = std::move(found.front());
+    for (size_t part = 1; part < found.size(); ++part)
+        entries.insert(entries.end(), found[part].cbegin(), found[part].cend());
+    return entries;
+}
+
+std::vector<qint32> CatalogSearch::matchesIn(const QByteArray& needle, bool wordStartsOnly, qint32 firstEntry,
+                                             qint32 endEntry) const {
+    std::vector<qint32> entries;
     const char* const text = m_text.constData();
-    const char* const end = text + m_text.size();
-    size_t entry = 0;
-    for (const char* from = text; const char* hit = find(from, end, needle);) {
+    const char* const end = text + m_entryStarts[static_cast<size_t>(endEntry)];
+    const auto lastStart = m_entryStarts.cbegin() + endEntry;
+    auto entry = static_cast<size_t>(firstEntry);
+    for (const char* from = text + m_entryStarts[entry]; const char* hit = find(from, end, needle);) {
         const auto offset = static_cast<quint32>(hit - text);
-        entry = static_cast<size_t>(std::upper_bound(m_entryStarts.cbegin() + static_cast<qsizetype>(entry),
-                                                     m_entryStarts.cend() - 1, offset) -
-                                    m_entryStarts.cbegin() - 1);
+        entry = static_cast<size_t>(
+            std::upper_bound(m_entryStarts.cbegin() + static_cast<qsizetype>(entry), lastStart, offset) -
+            m_entryStarts.cbegin() - 1);
         const quint32* fields = m_fields.data() + entry * fieldCount;
         int field = fieldCount - 1;
         while (field > 0 && fields[field] > offset)
@@ -845,11 +885,17 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
     std::vector<qint32> matched = prepared.tokens.first().entries;
     for (const QueryToken& token : prepared.tokens)
         intersect(matched, token.entries);
-    std::vector<Scored> scored;
-    for (const qint32 entry : matched) {
-        if (passes(entry, filters))
-            scored.push_back(scoreOf(entry));
-    }
+    // Many matches are scored in parts, one per core.
+    std::vector<std::vector<Scored>> scoredParts(partsFor(matched.size(), parallelEntries));
+    inParts(scoredParts.size(), static_cast<qint32>(matched.size()), [&](size_t part, qint32 first, qint32 end) {
+        for (qint32 i = first; i < end; ++i) {
+            if (const qint32 entry = matched[static_cast<size_t>(i)]; passes(entry, filters))
+                scoredParts[part].push_back(scoreOf(entry));
+        }
+    });
+    std::vector<Scored> scored = std::move(scoredParts.front());
+    for (size_t part = 1; part < scoredParts.size(); ++part)
+        scored.insert(scored.end(), scoredParts[part].cbegin(), scoredParts[part].cend());
     std::sort(scored.begin(), scored.end(), better);
     ranking.records.reserve(static_cast<qsizetype>(scored.size()));
     for (const Scored& item : scored)

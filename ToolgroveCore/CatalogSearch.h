@@ -75,6 +75,8 @@ private:
     Query prepare(const QString& query) const;
     QStringList joinKnownWords(const QStringList& pieces) const;
     std::vector<qint32> matchesOf(const QByteArray& needle, bool wordStartsOnly) const;
+    std::vector<qint32> matchesIn(const QByteArray& needle, bool wordStartsOnly, qint32 firstEntry,
+                                  qint32 endEntry) const;
     bool passes(qsizetype entry, const Filters& filters) const;
     double weightOf(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const;
 
