@@ -534,11 +534,9 @@ QStringList CatalogSearch::joinKnownWords(const QStringList& pieces) const {
     // single characters, pieces that together make a word of the library's keywords are joined.
     if (!m_vocabulary)
         return pieces;
-    // Only single characters join, or one single character with one neighbour (密钥 + 对); a filler
-    // word never joins.
+    // Only single characters join, or one single character with one neighbour (密钥 + 对, and a
+    // filler word too: 软件 + 包).
     const auto joinable = [](const QStringList& span) {
-        if (std::any_of(span.cbegin(), span.cend(), [](const QString& p) { return fillerWords().contains(p); }))
-            return false;
         const auto singles = std::count_if(span.cbegin(), span.cend(), [](const QString& p) { return p.size() == 1; });
         return singles == span.size() || (span.size() == 2 && singles == 1);
     };

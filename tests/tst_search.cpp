@@ -87,7 +87,8 @@ const QByteArray rankingLibrary = R"({"version": 1, "commands": {
     "ldd": {"summary": "列出程序需要的共享库", "category": "development", "keywords": ["动态库", "依赖"]},
     "fc-list": {"summary": "列出系统中的字体", "category": "media"},
     "ss": {"summary": "查看套接字信息", "category": "network", "keywords": ["端口", "port"]},
-    "ys": {"summary": "自用脚本", "category": "other"}
+    "ys": {"summary": "自用脚本", "category": "other"},
+    "apt-file": {"summary": "查找文件属于哪个软件包", "category": "packages", "keywords": ["软件包"]}
 }})";
 
 CommandRecord described(const QString& name, const Reference::Table& library) {
@@ -104,7 +105,7 @@ const Reference::Table& rankingDescriptions() {
 
 QList<CommandRecord> rankingCatalog() {
     QList<CommandRecord> records;
-    for (const QString& name : {u"bzcmp"_s, u"bzip2"_s, u"clang-tblgen"_s, u"clang-tblgen-14"_s, u"fc-list"_s,
+    for (const QString& name : {u"apt-file"_s, u"bzcmp"_s, u"bzip2"_s, u"clang-tblgen"_s, u"clang-tblgen-14"_s, u"fc-list"_s,
                                 u"gzip"_s, u"ldd"_s, u"ps"_s, u"pstree"_s, u"python3"_s, u"python3.11"_s, u"ss"_s,
                                 u"systemd-run"_s, u"tar"_s, u"ys"_s})
         records.append(described(name, rankingDescriptions()));
@@ -251,6 +252,8 @@ private slots:
         QTest::newRow("English filler") << u"how to list open port"_s << QStringList{};
         QTest::newRow("English word with filler") << u"the port"_s << QStringList{u"ss"_s};
         QTest::newRow("only filler still searches") << u"查看"_s << QStringList{u"ss"_s};
+        QTest::newRow("a filler word joins a character into a keyword") << u"是哪个软件包的"_s
+                                                                         << QStringList{u"apt-file"_s};
         QTest::newRow("stem of a doubled consonant") << u"zipping"_s << QStringList{u"zipinfo"_s};
     }
     void phrases() {
