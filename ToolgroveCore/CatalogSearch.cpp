@@ -394,6 +394,8 @@ struct Term {
         QByteArray bytes;
         bool wordStartsOnly = false;
         double factor = 1;
+        std::vector<qint32> entries;    // where it occurs
+        std::vector<quint32> firstHits; // and the offset of its first occurrence there
     };
     QList<Needle> needles;
     std::vector<qint32> entries;
@@ -564,16 +566,16 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
                 return i;
         }
         Term term;
-        term.needles.append({word.toUtf8()});
+        term.needles.append({word.toUtf8(), false, 1, {}, {}});
         term.telling = word.size() > 1;
         if (const QByteArray stem = stemOf(word); !stem.isEmpty())
-            term.needles.append({stem, true, variantFactor});
+            term.needles.append({stem, true, variantFactor, {}, {}});
         for (const QStringList& row : synonymRows()) {
             if (!row.contains(word))
                 continue;
             for (const QString& other : row) {
                 if (other != word)
-                    term.needles.append({other.toUtf8(), false, variantFactor});
+                    term.needles.append({other.toUtf8(), false, variantFactor, {}, {}});
             }
         }
         prepared.terms.append(std::move(term));
@@ -639,8 +641,12 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
     // Where each term matches, and what it weighs.
     const double total = static_cast<double>(m_records.size());
     for (Term& term : prepared.terms) {
-        for (const Term::Needle& needle : std::as_const(term.needles))
-            unite(term.entries, matchesOf(needle.bytes, needle.wordStartsOnly));
+        for (Term::Needle& needle : term.needles) {
+            Hits hits = matchesOf(needle.bytes, needle.wordStartsOnly);
+            needle.entries = std::move(hits.entries);
+            needle.firstHits = std::move(hits.offsets);
+            unite(term.entries, needle.entries);
+        }
         const double found = static_cast<double>(term.entries.size());
         term.idf = std::log(1.0 + (total - found + 0.5) / (found + 0.5));
     }
@@ -661,23 +667,25 @@ CatalogSearch::Query CatalogSearch::prepare(const QString& query) const {
     return prepared;
 }
 
-std::vector<qint32> CatalogSearch::matchesOf(const QByteArray& needle, bool wordStartsOnly) const {
+CatalogSearch::Hits CatalogSearch::matchesOf(const QByteArray& needle, bool wordStartsOnly) const {
     if (needle.isEmpty())
         return {};
     const auto entryCount = static_cast<qint32>(m_entryStarts.size() - 1);
-    std::vector<std::vector<qint32>> found(partsFor(static_cast<size_t>(m_text.size()), parallelBytes));
+    std::vector<Hits> found(partsFor(static_cast<size_t>(m_text.size()), parallelBytes));
     inParts(found.size(), entryCount, [&](size_t part, qint32 first, qint32 end) {
         found[part] = matchesIn(needle, wordStartsOnly, first, end);
     });
-    std::vector<qint32> entries = std::move(found.front());
-    for (size_t part = 1; part < found.size(); ++part)
-        entries.insert(entries.end(), found[part].cbegin(), found[part].cend());
-    return entries;
+    Hits hits = std::move(found.front());
+    for (size_t part = 1; part < found.size(); ++part) {
+        hits.entries.insert(hits.entries.end(), found[part].entries.cbegin(), found[part].entries.cend());
+        hits.offsets.insert(hits.offsets.end(), found[part].offsets.cbegin(), found[part].offsets.cend());
+    }
+    return hits;
 }
 
-std::vector<qint32> CatalogSearch::matchesIn(const QByteArray& needle, bool wordStartsOnly, qint32 firstEntry,
+CatalogSearch::Hits CatalogSearch::matchesIn(const QByteArray& needle, bool wordStartsOnly, qint32 firstEntry,
                                              qint32 endEntry) const {
-    std::vector<qint32> entries;
+    Hits hits;
     const char* const text = m_text.constData();
     const char* const end = text + m_entryStarts[static_cast<size_t>(endEntry)];
     const auto lastStart = m_entryStarts.cbegin() + endEntry;
@@ -695,16 +703,22 @@ std::vector<qint32> CatalogSearch::matchesIn(const QByteArray& needle, bool word
             from = hit + 1;
             continue;
         }
-        entries.push_back(static_cast<qint32>(entry));
+        hits.entries.push_back(static_cast<qint32>(entry));
+        hits.offsets.push_back(offset);
         from = text + m_entryStarts[entry + 1];
         ++entry;
     }
-    return entries;
+    return hits;
 }
 
-double CatalogSearch::weightOf(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const {
+double CatalogSearch::weightOf(qsizetype entry, const QByteArray& needle, bool wordStartsOnly,
+                               quint32 firstHit) const {
     const char* const text = m_text.constData();
     const quint32* fields = m_fields.data() + entry * fieldCount;
+    // No field before the first occurrence that counts holds one.
+    int firstField = fieldCount - 1;
+    while (firstField > 0 && fields[firstField] > firstHit)
+        --firstField;
     // The first occurrence in the field that counts.
     const auto occurrence = [&](int field) -> const char* {
         const char* const begin = text + fields[field];
@@ -726,15 +740,17 @@ double CatalogSearch::weightOf(qsizetype entry, const QByteArray& needle, bool w
     };
 
     double best = 0;
-    if (const char* hit = occurrence(nameField)) {
+    if (firstField == nameField) {
         const qsizetype length = fields[nameField + 1] - 1 - fields[nameField];
-        if (hit == text + fields[nameField])
+        if (firstHit == fields[nameField])
             return length == needle.size() ? nameEqualWeight : namePrefixWeight;
         best = nameInsideWeight;
     }
-    if (const char* hit = occurrence(keywordField))
-        return std::max(best, wholeItem(keywordField, hit) ? keywordEqualWeight : keywordInsideWeight);
-    for (int field = keywordPinyinField; field < fieldCount; ++field) {
+    if (firstField <= keywordField) {
+        if (const char* hit = occurrence(keywordField))
+            return std::max(best, wholeItem(keywordField, hit) ? keywordEqualWeight : keywordInsideWeight);
+    }
+    for (int field = std::max<int>(firstField, keywordPinyinField); field < fieldCount; ++field) {
         double weight = fieldWeights[field];
         if (field == keywordPinyinField)
             weight = keywordPinyinEqualWeight;
@@ -817,8 +833,13 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
         if (!contains(term.entries, entry))
             return 0.0;
         double best = 0;
-        for (const Term::Needle& needle : term.needles)
-            best = std::max(best, weightOf(entry, needle.bytes, needle.wordStartsOnly) * needle.factor);
+        for (const Term::Needle& needle : term.needles) {
+            const auto at = std::lower_bound(needle.entries.cbegin(), needle.entries.cend(), entry);
+            if (at == needle.entries.cend() || *at != entry)
+                continue;
+            const quint32 firstHit = needle.firstHits[static_cast<size_t>(at - needle.entries.cbegin())];
+            best = std::max(best, weightOf(entry, needle.bytes, needle.wordStartsOnly, firstHit) * needle.factor);
+        }
         return best * term.idf;
     };
     // The words of the query that count for related commands: a word that no command holds tells

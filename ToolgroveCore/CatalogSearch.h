@@ -74,11 +74,17 @@ private:
     struct Filters;
     Query prepare(const QString& query) const;
     QStringList joinKnownWords(const QStringList& pieces) const;
-    std::vector<qint32> matchesOf(const QByteArray& needle, bool wordStartsOnly) const;
-    std::vector<qint32> matchesIn(const QByteArray& needle, bool wordStartsOnly, qint32 firstEntry,
-                                  qint32 endEntry) const;
+    // The entries where a needle occurs, in index order, each with the offset of its first occurrence
+    // that counts.
+    struct Hits {
+        std::vector<qint32> entries;
+        std::vector<quint32> offsets;
+    };
+    Hits matchesOf(const QByteArray& needle, bool wordStartsOnly) const;
+    Hits matchesIn(const QByteArray& needle, bool wordStartsOnly, qint32 firstEntry, qint32 endEntry) const;
     bool passes(qsizetype entry, const Filters& filters) const;
-    double weightOf(qsizetype entry, const QByteArray& needle, bool wordStartsOnly) const;
+    // What an occurrence of `needle` in `entry` counts for, its first one that counts being at `firstHit`.
+    double weightOf(qsizetype entry, const QByteArray& needle, bool wordStartsOnly, quint32 firstHit) const;
 
     // Entry i is m_records[i]. Field f of entry i is m_text[m_fields[i * fieldCount + f], the next
     // field's start - 1): every field ends with a 0x01 byte. One contiguous text lets a query sweep
