@@ -46,6 +46,8 @@ constexpr double keywordPinyinInsideWeight = 3.5;
 constexpr std::array<double, fieldCount> fieldWeights{0, 0, 0, 4, 2.5, 2, 2, 0.5};
 // A synonym or a stem counts a little less than the word the user typed.
 constexpr double variantFactor = 0.9;
+// A word that this share of the commands hold is too common to make a command related on its own.
+constexpr double commonWordShare = 0.2;
 // The everyday position of a command that is not on the list.
 constexpr int unlisted = 1'000'000;
 constexpr float versionedPrior = 0.8f;
@@ -851,24 +853,33 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
             words += counts(part);
         return words;
     };
+    // A word that tells what a related command is for: not a lone character; and a common word (one
+    // that a fifth of the commands hold: 文件, 运行) only for a command that matches half the query.
+    const auto commonCount = static_cast<size_t>(commonWordShare * static_cast<double>(m_records.size()));
+    const auto rare = [&](qsizetype term) { return prepared.terms[term].entries.size() <= commonCount; };
     // The number of the query's words that an entry matches; none unless it matches a telling word.
-    const auto matchedWords = [&](qint32 entry) {
+    const auto matchedWords = [&](qint32 entry, int queryWords) {
         int words = 0;
         bool telling = false;
+        bool rareTelling = false;
+        const auto matchedTerm = [&](qsizetype term, bool isTelling) {
+            telling = telling || isTelling;
+            rareTelling = rareTelling || (isTelling && rare(term));
+        };
         for (const QueryToken& token : prepared.tokens) {
             if (contains(token.entries, entry)) {
                 words += wordsOf(token);
-                telling = telling || prepared.terms[token.whole].telling || token.parts.size() > 1;
+                matchedTerm(token.whole, prepared.terms[token.whole].telling || token.parts.size() > 1);
                 continue;
             }
             for (const qsizetype part : token.parts) {
                 if (contains(prepared.terms[part].entries, entry)) {
                     words += counts(part);
-                    telling = telling || prepared.terms[part].telling;
+                    matchedTerm(part, prepared.terms[part].telling);
                 }
             }
         }
-        return telling ? words : 0;
+        return rareTelling || (telling && 2 * words >= queryWords) ? words : 0;
     };
 
     struct Scored {
@@ -935,7 +946,7 @@ CatalogSearch::Ranking CatalogSearch::rank(const QString& query, const QStringLi
     for (const qint32 entry : candidates) {
         if (contains(matched, entry) || !passes(entry, filters))
             continue;
-        const int words = matchedWords(entry);
+        const int words = matchedWords(entry, queryWords);
         if (words == 0)
             continue;
         Scored item = scoreOf(entry);

@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
     store.setQuery(u"git"_s);
     wait(400);
     save(window, u"search-hits"_s);
+    store.setQuery(u"远程登录 下载文件"_s);
+    wait(400);
+    save(window, u"search-related"_s);
     store.setQuery(u"没有这样的命令"_s);
     wait(400);
     save(window, u"search-no-hits"_s);

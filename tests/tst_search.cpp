@@ -290,7 +290,7 @@ private slots:
     }
 
     // A rare word the user added (依赖) makes the commands that hold only the other word related
-    // commands, not strangers.
+    // commands, not strangers; a common word alone does not.
     void aRareWordDoesNotHideTheOthers() {
         const CatalogSearch search(rankingCatalog(), LibraryState(), rankingDescriptions());
         const CatalogSearch::Ranking ranking = search.rank(u"压缩 依赖"_s, {});
@@ -299,6 +299,11 @@ private slots:
         QCOMPARE(related.value(0), u"ldd"_s);
         for (const QString& name : {u"gzip"_s, u"bzip2"_s, u"tar"_s})
             QVERIFY2(related.contains(name), qPrintable(related.join(u' ')));
+
+        // A word that many commands hold (压缩 here) relates a command only with half of the query.
+        const QStringList fewer = names(search.rank(u"压缩 依赖 端口"_s, {}).records);
+        QVERIFY2(fewer.contains(u"ldd"_s) && fewer.contains(u"ss"_s), qPrintable(fewer.join(u' ')));
+        QVERIFY2(!fewer.contains(u"gzip"_s), qPrintable(fewer.join(u' ')));
     }
 
     // Pinyin in full and by initials finds Chinese purposes and keywords.
