@@ -498,11 +498,13 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
         addField(record.name);
         addField(keywords);
         addField(keywordPinyin);
-        addField(purpose);
+        // The placeholder of a command nobody described says nothing of it: 说明 must not find them all.
+        const QString indexedPurpose = purpose == placeholderSummary ? QString() : purpose;
+        addField(indexedPurpose);
         // A purpose taken from the page is already in the purpose field.
         addField(record.manualSummary && *record.manualSummary != purpose ? *record.manualSummary : QString());
         addField(examples);
-        addField(pinyinOf(purpose));
+        addField(pinyinOf(indexedPurpose));
         addField(meta);
 
         const QStringList plainNames = plainNamesOf(record.name);

@@ -28,6 +28,7 @@ const QList<CommandRecord> catalog{
     record(u"tree"_s, u"以树形列出目录"_s, CommandCategory::files, {u"/usr/bin/tree"_s}),
     record(u"mytool"_s, u"自用脚本"_s, CommandCategory::other, {u"/home/me/.local/bin/mytool"_s}),
     record(u"cd"_s, u"切换目录"_s, CommandCategory::shell, {}),
+    record(u"nodesc"_s, placeholderSummary, CommandCategory::other, {u"/usr/bin/nodesc"_s}),
 };
 
 QStringList names(const QList<CommandRecord>& records) {
@@ -147,6 +148,7 @@ private slots:
         QTest::newRow("path") << u"/opt/homebrew/bin"_s << QStringList{u"rg"_s};
         QTest::newRow("middle of a word") << u"earc"_s << QStringList{u"rg"_s};
         QTest::newRow("full-width latin") << u"ｇｉｔ"_s << QStringList{};
+        QTest::newRow("the placeholder of an undescribed command") << u"补充 说明"_s << QStringList{};
         QTest::newRow("raw category value is not searchable") << u"development"_s << QStringList{};
     }
     void queries() {
