@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
               .arg(median(bareMemory), 0, 'f', 0));
     printRatio(u"startup"_s, u"start to first painted list (50,000 cached) vs bare Qt window"_s, median(window) * 1000,
                median(bare) * 1000, 2.0, u"ms"_s);
-    // Memory as a difference: the goal is at most 100 MB above the bare window.
-    printRatio(u"memory"_s, u"peak resident MB above the bare window (goal: 100 MB more)"_s,
-               median(windowMemory) - median(bareMemory), 100.0, 1.0, u"MB"_s);
+    // Memory as a difference: the goal is at most 60 MB above the bare window.
+    printRatio(u"memory"_s, u"peak resident MB above the bare window (goal: 60 MB more)"_s,
+               median(windowMemory) - median(bareMemory), 60.0, 1.0, u"MB"_s);
     return 0;
 }
