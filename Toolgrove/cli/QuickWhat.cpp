@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -29,10 +30,11 @@ namespace {
 
 using PlainJson::Value;
 
-// Keep in step with the core: the library's size limit (CatalogPersistence), the categories
+// Keep in step with the core: the files' size limits and temporary names (CatalogPersistence), the categories
 // (CommandCategory.cpp), the note's label (ConsoleCommands.cpp) and the source labels of Linux
 // (CommandRecord::source). The tests compare this answer with the console module's.
 constexpr long long maxLibraryBytes = 20'000'000;
+constexpr long long maxCatalogBytes = 100'000'000;
 
 struct Category {
     std::string_view raw;
@@ -77,6 +79,14 @@ bool isClean(std::string_view path) {
     return true;
 }
 
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
 std::optional<std::string> variable(const char* name) {
     const char* value = std::getenv(name);
     if (!value)
@@ -101,6 +111,24 @@ std::optional<Places> places() {
     else if (data.front() != '/')
         return std::nullopt; // Qt versions differ on a relative one
     return Places{data + "/Toolgrove", *home + '/'};
+}
+
+// Whether the data folder holds what looks like a temporary file of an interrupted save: the module
+// removes those before it answers (CatalogPersistence's temporary names).
+bool mayHoldLeftovers(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (startsWith(name, ".toolgrove-library.json-") || startsWith(name, ".toolgrove-catalog.json-")) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 enum class FileState { read, missing, refused };
@@ -297,14 +325,6 @@ std::optional<Record> recordOf(const Value& object) {
     return record;
 }
 
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string_view sourceOf(const Record& record, const std::string& homePrefix) {
     if (record.paths.empty())
         return record.isBuiltin ? "Shell 内建" : "其他";
@@ -368,7 +388,7 @@ std::optional<int> answer(int argc, char** argv) {
         names.emplace_back(name);
     }
     const std::optional<Places> where = places();
-    if (!where)
+    if (!where || mayHoldLeftovers(where->dataFolder))
         return std::nullopt;
 
     std::unique_ptr<char[]> bytes;
@@ -389,7 +409,7 @@ std::optional<int> answer(int argc, char** argv) {
     }
     }
 
-    if (readRegular(where->dataFolder + "/catalog.json", -1, bytes, size) != FileState::read)
+    if (readRegular(where->dataFolder + "/catalog.json", maxCatalogBytes, bytes, size) != FileState::read)
         return std::nullopt;
     const std::string_view catalog(bytes.get(), size);
     PlainTable table({"1", "36", "2", "2", ""});
