@@ -2,7 +2,7 @@
 // records, against a bare Qt Widgets window that paints one line of Chinese text, both started as
 // whole processes the same way; and the resident memory of each at that moment.
 #include "BenchSupport.h"
-#include "CatalogPersistence.h"
+#include "CatalogFile.h"
 #include "ScanResult.h"
 #include "SyntheticCatalog.h"
 #include "app/ContentView.h"
@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     scan.directoryCount = 64;
     scan.elapsed = 1.37;
     scan.scannedAt = QDateTime::currentDateTimeUtc();
-    CatalogPersistence::save(scan, data.filePath(u"catalog.json"_s));
+    // Saved as a scan saves it: the catalog with its cache.
+    CatalogFile(data.path()).save(scan);
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString output = data.filePath(u"memory.txt"_s);

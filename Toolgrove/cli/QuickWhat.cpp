@@ -122,7 +122,8 @@ bool mayHoldLeftovers(const std::string& folder) {
     bool found = false;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (startsWith(name, ".toolgrove-library.json-") || startsWith(name, ".toolgrove-catalog.json-")) {
+        if (startsWith(name, ".toolgrove-library.json-") || startsWith(name, ".toolgrove-catalog.json-") ||
+            startsWith(name, ".toolgrove-catalog.cache-")) {
             found = true;
             break;
         }
