@@ -61,8 +61,10 @@ void CatalogOrders::sort(QList<CommandRecord>& records, CatalogOrder order, cons
 
     QList<CommandRecord> sorted;
     sorted.reserve(records.size());
+    // Records of a list shared with others (the catalog itself) are copied, not detached first.
+    const bool own = records.isDetached();
     for (qsizetype position : positions)
-        sorted.append(std::move(records[position]));
+        sorted.append(own ? std::move(records[position]) : std::as_const(records)[position]);
     records = std::move(sorted);
 }
 
