@@ -4,19 +4,20 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
-#include <zlib.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 // Layout, in the machine's byte order (a copy made on another byte order fails the marker):
 //   magic (8 bytes), byte-order marker, format version, stamp size, stamp (padded to 4 bytes),
-//   body length, CRC-32 of the body, body.
-// Body: the texts (count, then each as its size in bytes and its UTF-16 units, padded to 4 bytes); the records
-// (count, then per record the numbers of its texts, its category, built-in flag and path count, the
-// numbers of its paths); the warnings; directory count, elapsed seconds, scan time; the coverage.
+//   body length, checksum of the body, body.
+// Body: the texts (count, then each as its size in bytes and its Latin-1 bytes or UTF-16 units,
+// padded to 4 bytes); the records (count, then per record the numbers of its texts, its category,
+// built-in flag and path count, the numbers of its paths); the warnings; directory count, elapsed
+// seconds, scan time; the coverage.
 // Texts are referred to by number; an optional text is its number plus one, zero for none.
 namespace CatalogCache {
 
@@ -25,7 +26,10 @@ namespace {
 constexpr char magic[8] = {'T', 'G', 'C', 'A', 'T', 'B', 'I', 'N'};
 constexpr quint32 byteOrderMarker = 0x01020304;
 // Raised with every change of the layout or of what a record holds.
-constexpr quint32 formatVersion = 1;
+constexpr quint32 formatVersion = 2;
+// Marks the size of a text kept in Latin-1 (one byte a character) rather than UTF-16: most names and
+// paths are ASCII, and the cache is half as large with them in one byte.
+constexpr quint32 latin1Flag = 0x80000000;
 
 class Writer {
 public:
@@ -33,8 +37,8 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
-    void putBytes(const char* data, qsizetype size) {
-        put(static_cast<quint32>(size));
+    void putBytes(const char* data, qsizetype size, quint32 flags = 0) {
+        put(static_cast<quint32>(size) | flags);
         m_bytes.append(data, size);
         pad();
     }
@@ -121,15 +125,22 @@ private:
     QStringList m_texts;
 };
 
-quint32 crcOf(const char* data, qsizetype size) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    while (size > 0) {
-        const auto chunk = static_cast<uInt>(std::min<qsizetype>(size, 1 << 30));
-        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(data), chunk);
-        data += chunk;
-        size -= chunk;
+// A checksum of the body that finds damage (a changed byte, a part written twice or left out) and
+// costs little next to reading the body: eight bytes a step, each step mixed by a multiplication.
+quint64 checksumOf(const char* data, qsizetype size) {
+    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
+    quint64 sum = 0x2545F4914F6CDD1Dull ^ static_cast<quint64>(size);
+    qsizetype offset = 0;
+    for (; offset + 8 <= size; offset += 8) {
+        quint64 word;
+        std::memcpy(&word, data + offset, sizeof word);
+        sum = (sum ^ word) * multiplier;
+        sum ^= sum >> 29;
     }
-    return static_cast<quint32>(crc);
+    quint64 tail = 0;
+    std::memcpy(&tail, data + offset, static_cast<size_t>(size - offset));
+    sum = (sum ^ tail) * multiplier;
+    return sum ^ (sum >> 32);
 }
 
 } // namespace
@@ -166,8 +177,14 @@ QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
 
     Writer body;
     body.put(static_cast<quint32>(texts.texts().size()));
-    for (const QString& text : texts.texts())
-        body.putBytes(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+    for (const QString& text : texts.texts()) {
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
+            const QByteArray latin1 = text.toLatin1();
+            body.putBytes(latin1.constData(), latin1.size(), latin1Flag);
+        } else {
+            body.putBytes(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        }
+    }
     body.bytes() += records.bytes();
 
     Writer file;
@@ -176,7 +193,7 @@ QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
     file.put(formatVersion);
     file.putBytes(catalogStamp.constData(), catalogStamp.size());
     file.put(static_cast<quint64>(body.bytes().size()));
-    file.put(crcOf(body.bytes().constData(), body.bytes().size()));
+    file.put(checksumOf(body.bytes().constData(), body.bytes().size()));
     file.pad();
     file.bytes() += body.bytes();
     return file.bytes();
@@ -193,22 +210,29 @@ std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& cata
     if (!stamp || QByteArrayView(stamp, stampSize) != catalogStamp)
         return std::nullopt;
     const auto bodySize = header.get<quint64>();
-    const auto crc = header.get<quint32>();
+    const auto checksum = header.get<quint64>();
     header.skipPadding();
     const char* body = header.position();
     if (header.failed() || bodySize != quint64(bytes.constData() + bytes.size() - body) ||
-        crcOf(body, static_cast<qsizetype>(bodySize)) != crc)
+        checksumOf(body, static_cast<qsizetype>(bodySize)) != checksum)
         return std::nullopt;
 
     Reader in(body, static_cast<qsizetype>(bodySize));
     QList<QString> texts(in.count(4));
     for (QString& entry : texts) {
-        const quint32 size = in.count(1);
+        const auto word = in.get<quint32>();
+        const quint32 size = word & ~latin1Flag;
         const char* data = in.span(size);
-        if (!data || size % sizeof(QChar) != 0)
+        if (!data)
             return std::nullopt;
-        entry = QString(size / sizeof(QChar), Qt::Uninitialized);
-        std::memcpy(entry.data(), data, size);
+        if (word & latin1Flag) {
+            entry = QString::fromLatin1(data, size);
+        } else {
+            if (size % sizeof(QChar) != 0)
+                return std::nullopt;
+            entry = QString(size / sizeof(QChar), Qt::Uninitialized);
+            std::memcpy(entry.data(), data, size);
+        }
     }
     const auto text = [&](quint32 number) {
         if (number >= quint32(texts.size())) {
