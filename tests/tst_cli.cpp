@@ -1,5 +1,7 @@
 // The console subcommands, run as the real program over a data folder that each test makes.
+#include "CatalogCache.h"
 #include "CatalogPersistence.h"
+#include "DataFolderLock.h"
 #include "Json.h"
 #include "LibraryState.h"
 #include "Reference.h"
@@ -879,7 +881,11 @@ private slots:
         QVERIFY2(result.err.contains(closed ? u"无法写入标准输出：标准输出已关闭。"_s
                                             : u"无法写入标准输出：磁盘空间不足。"_s),
                  qPrintable(result.err));
-        QCOMPARE(entries(dataFolder()), (QStringList{u"catalog.json"_s, u"library.json"_s}));
+        // Nothing is left behind but the data files (a listing also makes the catalog's cache).
+        QStringList left = entries(dataFolder());
+        left.removeOne(CatalogCache::fileName);
+        left.removeOne(DataFolderLock::fileName);
+        QCOMPARE(left, (QStringList{u"catalog.json"_s, u"library.json"_s}));
     }
 
     // What export is given to write to: only a regular file is replaced, only in a folder that
