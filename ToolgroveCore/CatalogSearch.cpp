@@ -433,7 +433,7 @@ struct CatalogSearch::Filters {
 };
 
 CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const LibraryState& library,
-                             const Reference::Table& descriptions)
+                             const Reference::Table& descriptions, std::stop_token stop)
     : m_records(commands) {
     if (&descriptions == &Reference::bundled()) {
         m_vocabulary = &bundledVocabulary();
@@ -458,7 +458,14 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
         m_text += text.toLower().toUtf8();
         m_text += fieldEnd;
     };
+    // Purposes recur (the placeholder, a family's shared line): each one's pinyin is worked out once.
+    QHash<QString, QString> purposePinyin;
+    qsizetype built = 0;
     for (const CommandRecord& record : commands) {
+        if (++built % 512 == 0 && stop.stop_requested()) {
+            *this = CatalogSearch();
+            return;
+        }
         const CommandCategory category = record.categoryIn(library);
         const QString source = record.source();
         qsizetype sourceIndex = m_sourceLabels.indexOf(source);
@@ -504,7 +511,10 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
         // A purpose taken from the page is already in the purpose field.
         addField(record.manualSummary && *record.manualSummary != purpose ? *record.manualSummary : QString());
         addField(examples);
-        addField(pinyinOf(indexedPurpose));
+        auto pinyin = purposePinyin.constFind(indexedPurpose);
+        if (pinyin == purposePinyin.constEnd())
+            pinyin = purposePinyin.insert(indexedPurpose, pinyinOf(indexedPurpose));
+        addField(*pinyin);
         addField(meta);
 
         const QStringList plainNames = plainNamesOf(record.name);

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 struct LibraryState;
@@ -46,9 +47,9 @@ public:
 
     CatalogSearch() = default;
     // Keywords and examples come from `descriptions` by command name: the bundled library unless a
-    // test gives one.
+    // test gives one. When `stop` is requested during the build, the index is left empty.
     CatalogSearch(const QList<CommandRecord>& commands, const LibraryState& library,
-                  const Reference::Table& descriptions = Reference::bundled());
+                  const Reference::Table& descriptions = Reference::bundled(), std::stop_token stop = {});
 
     // Records in index order that pass every given filter and match every token of `query`.
     QList<CommandRecord> filter(const QString& query, std::optional<CommandCategory> category = std::nullopt,

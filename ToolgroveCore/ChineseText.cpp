@@ -1,11 +1,10 @@
 #include "ChineseText.h"
 
+#include "PinyinReadings.h"
+
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <unicode/brkiter.h>
-#include <unicode/translit.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -32,34 +31,9 @@ icu::BreakIterator* wordBreaker() {
     return own.get();
 }
 
-// The toneless reading of one character, looked up once per character and kept: the
-// transliterator is slow and not safe for concurrent use.
+// The toneless reading of one character, from the table made at build time.
 QByteArray readingOf(char16_t c) {
-    static QMutex mutex;
-    static QHash<char16_t, QByteArray> readings;
-    static const std::unique_ptr<icu::Transliterator> toLatin = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> transliterator(icu::Transliterator::createInstance(
-            icu::UnicodeString(u"Han-Latin; Latin-ASCII; Lower"), UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(transliterator) : nullptr;
-    }();
-
-    QMutexLocker lock(&mutex);
-    if (const auto it = readings.constFind(c); it != readings.cend())
-        return *it;
-    QByteArray reading;
-    if (toLatin) {
-        icu::UnicodeString text(static_cast<UChar>(c));
-        toLatin->transliterate(text);
-        std::string utf8;
-        text.toUTF8String(utf8);
-        for (const char letter : utf8) {
-            if (letter >= 'a' && letter <= 'z')
-                reading += letter;
-        }
-    }
-    readings.insert(c, reading);
-    return reading;
+    return PinyinReadings::of(c).toByteArray();
 }
 
 } // namespace

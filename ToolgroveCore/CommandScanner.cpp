@@ -410,33 +410,56 @@ ScanResult scanWithManualRoots(const QStringList& directories, bool includeBuilt
     }
 
     const std::vector<FoundCommand> found = reader.commands(builtins);
+    // Summaries are read in two batches spread over the cores, each page charged against one budget:
+    // first for the commands whose purpose depends on their page, then, with what the budget has
+    // left, for the commands the library describes (their page's own words only serve the search).
     qint64 budget = summaryBudget;
-    const auto mayReadSummary = [&] {
-        return budget > 0 && !stop.stop_requested() && reader.elapsed() < limits.maxSeconds;
-    };
-    QList<qsizetype> described; // records the library describes that have a page
-    result.commands.reserve(static_cast<qsizetype>(found.size()));
-    for (const auto& [name, paths, isBuiltin] : found) {
-        const auto page = manuals.constFind(name);
-        const std::optional<QString> manualPath =
-            page == manuals.constEnd() ? std::nullopt : std::optional<QString>(*page);
-        std::optional<QString> manualSummary;
-        if (manualPath && Reference::purpose(name)) {
-            described.append(result.commands.size());
-        } else if (manualPath && mayReadSummary()) {
-            manualSummary = ManualReader::summary(*manualPath, name);
+    const auto keepReading = [&] { return !stop.stop_requested() && reader.elapsed() < limits.maxSeconds; };
+    const auto pagesWithinBudget = [&](const QList<qsizetype>& indexes, const auto& pageOf) {
+        QStringList pages;
+        for (const qsizetype index : indexes) {
+            if (budget <= 0)
+                break;
+            pages.append(pageOf(index));
             budget -= summaryCharge;
         }
+        return pages;
+    };
+    QList<qsizetype> undescribed; // into `found`: a page and no library purpose
+    QList<qsizetype> described;   // into result.commands: records the library describes that have a page
+    QList<std::optional<QString>> manualPaths;
+    manualPaths.reserve(static_cast<qsizetype>(found.size()));
+    std::vector<bool> known(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        const auto page = manuals.constFind(found[i].name);
+        manualPaths.append(page == manuals.constEnd() ? std::nullopt : std::optional<QString>(*page));
+        known[i] = manualPaths.constLast() && Reference::purpose(found[i].name);
+        if (manualPaths.constLast() && !known[i])
+            undescribed.append(manualPaths.size() - 1);
+    }
+    const QStringList undescribedPages =
+        keepReading() ? pagesWithinBudget(undescribed, [&](qsizetype index) { return *manualPaths[index]; })
+                      : QStringList();
+    const QList<std::optional<QString>> undescribedSummaries = ManualReader::summaries(undescribedPages, keepReading);
+
+    result.commands.reserve(static_cast<qsizetype>(found.size()));
+    qsizetype nextSummary = 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const auto& [name, paths, isBuiltin] = found[i];
+        const std::optional<QString>& manualPath = manualPaths[static_cast<qsizetype>(i)];
+        std::optional<QString> manualSummary;
+        if (nextSummary < undescribedSummaries.size() && undescribed[nextSummary] == static_cast<qsizetype>(i))
+            manualSummary = undescribedSummaries[nextSummary++];
+        else if (known[i])
+            described.append(result.commands.size());
         result.commands.append(CommandRecord::make(name, paths, manualSummary, manualPath, isBuiltin));
     }
-    // The page's own words of a described command only serve the search, so these summaries take
-    // what the budget has left after the commands whose purpose depends on their page.
-    for (const qsizetype index : std::as_const(described)) {
-        if (!mayReadSummary())
-            break;
-        CommandRecord& record = result.commands[index];
-        record.manualSummary = ManualReader::summary(*record.manualPath, record.name);
-        budget -= summaryCharge;
+    if (keepReading()) {
+        const QStringList describedPages =
+            pagesWithinBudget(described, [&](qsizetype index) { return *result.commands[index].manualPath; });
+        const QList<std::optional<QString>> describedSummaries = ManualReader::summaries(describedPages, keepReading);
+        for (qsizetype i = 0; i < describedSummaries.size(); ++i)
+            result.commands[described[i]].manualSummary = describedSummaries[i];
     }
 
     result.directoryCount =

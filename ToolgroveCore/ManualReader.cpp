@@ -13,8 +13,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <dirent.h>
@@ -35,6 +38,8 @@ constexpr qsizetype summaryBytes = 8192;
 constexpr qsizetype maxSummaryLength = 240;
 constexpr qsizetype maxDocumentLength = 60'000;
 constexpr char16_t sections[] = {u'1', u'8', u'6'};
+// Pages a thread takes at a time from a batch: neighbours share their folder.
+constexpr qsizetype pagesPerTake = 32;
 #ifdef Q_OS_MACOS
 constexpr bool inflatePages = false; // pages there are plain; a compressed one has no summary
 #else
@@ -94,11 +99,38 @@ void fileUnder(QHash<QString, QString>& index, const QString& name, const QStrin
         *stored = path;
 }
 
-// A page opened for reading. Never waits: a pipe or a terminal in a manual folder opens at once and
-// reads nothing, so it cannot hold the scan.
-int openPage(const QString& path) {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-}
+// Flags of every page opened for reading. Never waits: a pipe or a terminal in a manual folder opens
+// at once and reads nothing, so it cannot hold the scan.
+constexpr int pageOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// Opens pages by their name inside their folder, which stays open while the following pages lie in
+// it too: the system then looks up one name per page instead of every folder of its path.
+class PageOpener {
+public:
+    // The open page, or -1.
+    int open(const QString& path) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash < 0)
+            return ::open(QFile::encodeName(path).constData(), pageOpenFlags);
+        const QStringView folder = slash == 0 ? QStringView(u"/") : QStringView(path).first(slash);
+        if (!m_folder || folder != *m_folder) {
+            m_folder = folder.toString();
+            m_folderFd.reset(::open(QFile::encodeName(*m_folder).constData(), folderFlags));
+        }
+        if (!m_folderFd.isOpen()) // a folder that cannot be opened by itself: the whole path decides
+            return ::open(QFile::encodeName(path).constData(), pageOpenFlags);
+        return ::openat(m_folderFd.get(), QFile::encodeName(path.sliced(slash + 1)).constData(), pageOpenFlags);
+    }
+
+private:
+#ifdef O_PATH
+    static constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC; // needs no read permission
+#else
+    static constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    std::optional<QString> m_folder;
+    FileDescriptor m_folderFd;
+};
 
 // Reads until `size` bytes are there or the file ends; the count read, or -1 on a read error.
 qsizetype readFully(int fd, char* buffer, qsizetype size) {
@@ -119,24 +151,18 @@ qsizetype readFully(int fd, char* buffer, qsizetype size) {
 
 // The first bytes of a plain page into `head`; their count, or nothing on a read error or an
 // empty file.
-std::optional<qsizetype> readPlainHead(const QString& path, char* head) {
-    const FileDescriptor file(openPage(path));
-    if (file.get() < 0)
-        return std::nullopt;
-    const qsizetype got = readFully(file.get(), head, summaryBytes);
+std::optional<qsizetype> readPlainHead(int fd, char* head) {
+    const qsizetype got = readFully(fd, head, summaryBytes);
     return got > 0 ? std::optional<qsizetype>(got) : std::nullopt;
 }
 
 // The first bytes of the inflated text of a gzip page into `head`; their count, or nothing (a
 // truncated or damaged page, or one whose check sum fails within the bytes read).
-std::optional<qsizetype> readGzipHead(const QString& path, char* head) {
-    const FileDescriptor file(openPage(path));
-    if (file.get() < 0)
-        return std::nullopt;
-    const Inflate::Source source = [&](char* buffer, qsizetype size) {
+std::optional<qsizetype> readGzipHead(int fd, char* head) {
+    const Inflate::Source source = [fd](char* buffer, qsizetype size) {
         ssize_t count;
         do {
-            count = ::read(file.get(), buffer, static_cast<size_t>(size));
+            count = ::read(fd, buffer, static_cast<size_t>(size));
         } while (count < 0 && errno == EINTR);
         return static_cast<qsizetype>(count);
     };
@@ -164,20 +190,34 @@ qsizetype withoutCutCharacter(QByteArrayView bytes) {
 // Strict UTF-8, with a fast path over the plain ASCII most pages are made of.
 bool isValidUtf8(QByteArrayView bytes) {
     qsizetype i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        quint64 word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (word & 0x8080808080808080ULL)
+    for (; i + 32 <= bytes.size(); i += 32) {
+        quint64 words[4];
+        std::memcpy(words, bytes.data() + i, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL)
             break;
     }
     return Text::isValidUtf8(bytes.sliced(i)); // `i` is a character boundary: all before is ASCII
+}
+
+// The length of the line break that ends at `end` (exclusive) in valid UTF-8 text, 0 when the
+// bytes before `end` are no line break. Every line-break character ends a line: U+000A to U+000D,
+// U+0085, U+2028 and U+2029.
+qsizetype lineBreakBefore(const unsigned char* begin, const unsigned char* end) {
+    const qsizetype before = end - begin;
+    if (before >= 1 && end[-1] >= 0x0A && end[-1] <= 0x0D)
+        return 1;
+    if (before >= 2 && end[-2] == 0xC2 && end[-1] == 0x85)
+        return 2;
+    if (before >= 3 && end[-3] == 0xE2 && end[-2] == 0x80 && (end[-1] == 0xA8 || end[-1] == 0xA9))
+        return 3;
+    return 0;
 }
 
 // Walks the lines of valid UTF-8 text. Every line-break character ends a line: U+000A to U+000D,
 // U+0085, U+2028 and U+2029; "\r\n" therefore leaves an empty line between its two characters.
 class Lines {
 public:
-    explicit Lines(QByteArrayView text) : m_text(text) {}
+    explicit Lines(QByteArrayView text, qsizetype from = 0) : m_text(text), m_position(from) {}
 
     // The next line, or nothing after the last one.
     std::optional<QByteArrayView> next() {
@@ -221,6 +261,23 @@ private:
     qsizetype m_position = 0;
 };
 
+// The rest of the first line that begins with ".Nd ", or nothing. Capital N is rare in manual source,
+// so the search stops at few places.
+std::optional<QByteArrayView> firstDescriptionLine(QByteArrayView text) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    for (const unsigned char* at = begin + 1; at + 3 <= end;) {
+        const auto* n = static_cast<const unsigned char*>(std::memchr(at, 'N', static_cast<size_t>(end - at)));
+        if (!n || n + 3 > end)
+            return std::nullopt;
+        const unsigned char* dot = n - 1;
+        if (*dot == '.' && n[1] == 'd' && n[2] == ' ' && (dot == begin || lineBreakBefore(begin, dot) > 0))
+            return Lines(text, n + 3 - begin).next();
+        at = n + 1;
+    }
+    return std::nullopt;
+}
+
 // Whether the upper-case form of the line begins with ".SH NAME" or with ".SH \"NAME\"".
 bool isNameHeading(QByteArrayView line) {
     if (line.size() < 8 || line[0] != '.')
@@ -244,47 +301,122 @@ bool isNameHeading(QByteArrayView line) {
     return name == 4 || line.sliced(name + 4).startsWith("\"");
 }
 
-// Formatting removed from manual source text: font and zero-width escapes, escaped hyphens, macro
-// names with their blank, double quotes, and the white space at both ends.
-QString clean(QString text) {
-    static const QRegularExpression escapes(uR"(\\f[BRIP]|\\&|\\e)"_s);
-    static const QRegularExpression macros(uR"(\.[A-Z][A-Za-z]?\s)"_s, QRegularExpression::UseUnicodePropertiesOption);
-    if (text.contains(u'\\')) {
-        text.remove(escapes);
-        text.replace(u"\\-"_s, u"-"_s);
+// The length of the white-space character at the start of `text` (any character with the Unicode
+// white-space or separator property, as "\s" of a Unicode regular expression), or 0.
+qsizetype whiteSpaceLength(QByteArrayView text) {
+    const auto byte = [&](qsizetype i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned c = byte(0);
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x20)
+        return 1;
+    if (c == 0xC2)
+        return byte(1) == 0x85 || byte(1) == 0xA0 ? 2 : 0; // U+0085, U+00A0
+    if (c == 0xE1)
+        return (byte(1) == 0x9A && byte(2) == 0x80) || (byte(1) == 0xA0 && byte(2) == 0x8E) ? 3 : 0; // U+1680, U+180E
+    if (c == 0xE2) {
+        const unsigned second = byte(1), third = byte(2);
+        if (second == 0x80)
+            return third <= 0x8A || third == 0xA8 || third == 0xA9 || third == 0xAF
+                       ? 3
+                       : 0;                             // U+2000-200A, 2028, 2029, 202F
+        return second == 0x81 && third == 0x9F ? 3 : 0; // U+205F
     }
-    if (text.contains(u'.'))
-        text.remove(macros);
-    text.remove(u'"');
-    return text.trimmed();
+    if (c == 0xE3)
+        return byte(1) == 0x80 && byte(2) == 0x80 ? 3 : 0; // U+3000
+    return 0;
+}
+
+bool isUpperAscii(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+bool isAsciiLetter(char c) {
+    return isUpperAscii(c) || (c >= 'a' && c <= 'z');
+}
+
+// Formatting removed from manual source text (valid UTF-8), in four passes, each over what the one
+// before left: font escapes ("\fB", "\fR", "\fI", "\fP"), the zero-width escape "\&" and "\e" go;
+// "\-" becomes "-"; a macro name with the white space after it goes wherever it stands (".B ",
+// ".Nm "); every double quote goes. Then the white space at both ends.
+QString clean(QByteArrayView text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* const begin = out.data();
+    char* end = begin;
+    // Font and zero-width escapes.
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            if (next == 'f' && i + 2 < text.size() && std::strchr("BRIP", text[i + 2]) && text[i + 2] != '\0') {
+                i += 3;
+                continue;
+            }
+            if (next == '&' || next == 'e') {
+                i += 2;
+                continue;
+            }
+        }
+        *end++ = text[i++];
+    }
+    // Escaped hyphens, in place: the text only gets shorter.
+    const auto rewrite = [&](auto step) {
+        const QByteArrayView current(begin, end - begin);
+        char* write = begin;
+        for (qsizetype i = 0; i < current.size();)
+            i += step(current, i, write);
+        end = write;
+    };
+    rewrite([](QByteArrayView s, qsizetype i, char*& write) -> qsizetype {
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '-') {
+            *write++ = '-';
+            return 2;
+        }
+        *write++ = s[i];
+        return 1;
+    });
+    // Macro names: a period, an upper-case letter, maybe a second letter, then one white space.
+    rewrite([](QByteArrayView s, qsizetype i, char*& write) -> qsizetype {
+        if (s[i] == '.' && i + 1 < s.size() && isUpperAscii(s[i + 1])) {
+            if (i + 2 < s.size() && isAsciiLetter(s[i + 2])) {
+                if (const qsizetype blank = whiteSpaceLength(s.sliced(i + 3)))
+                    return 3 + blank;
+            }
+            if (const qsizetype blank = whiteSpaceLength(s.sliced(i + 2)))
+                return 2 + blank;
+        }
+        *write++ = s[i];
+        return 1;
+    });
+    rewrite([](QByteArrayView s, qsizetype i, char*& write) -> qsizetype {
+        if (s[i] != '"')
+            *write++ = s[i];
+        return 1;
+    });
+    return QString::fromUtf8(begin, end - begin).trimmed();
 }
 
 std::optional<QString> summaryOfText(QByteArrayView text) {
     // mdoc pages carry the one-line description in their .Nd macro; the first such line anywhere
-    // wins, so the whole text is walked before a NAME heading counts.
+    // wins, whether or not a NAME heading comes before it.
+    if (const auto description = firstDescriptionLine(text))
+        return clean(*description);
     Lines lines(text);
-    std::optional<Lines> afterHeading;
-    while (const auto line = lines.next()) {
-        if (line->startsWith(".Nd "))
-            return clean(QString::fromUtf8(line->sliced(4)));
-        if (!afterHeading && isNameHeading(*line))
-            afterHeading = lines; // continues with the line after the heading
+    std::optional<QByteArrayView> line;
+    while ((line = lines.next()) && !isNameHeading(*line)) {
     }
-    if (!afterHeading)
+    if (!line)
         return std::nullopt;
     // man pages: the first five lines of the NAME section that are not comments.
     QByteArray joined;
     int kept = 0;
-    while (const auto line = afterHeading->next()) {
-        if (kept == 5 || line->startsWith(".SH"))
+    while (const auto sectionLine = lines.next()) {
+        if (kept == 5 || sectionLine->startsWith(".SH"))
             break;
-        if (line->startsWith(".\\\""))
+        if (sectionLine->startsWith(".\\\""))
             continue;
         if (kept++)
             joined += ' ';
-        joined += *line;
+        joined += *sectionLine;
     }
-    const QString cleaned = clean(QString::fromUtf8(joined));
+    const QString cleaned = clean(joined);
     if (const qsizetype dash = cleaned.indexOf(u" - "_s); dash >= 0) {
         QStringView rest = QStringView(cleaned).sliced(dash + 3);
         while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'\t'))
@@ -296,6 +428,27 @@ std::optional<QString> summaryOfText(QByteArrayView text) {
     if (cleaned.isEmpty())
         return std::nullopt;
     return Text::leftGraphemes(cleaned, maxSummaryLength);
+}
+
+// The summary of one page, opened through `opener`.
+std::optional<QString> summaryOf(const QString& path, PageOpener& opener) {
+    const bool compressed = path.endsWith(u".gz"_s);
+    if (compressed && !inflatePages)
+        return std::nullopt;
+    const FileDescriptor file(opener.open(path));
+    if (!file.isOpen())
+        return std::nullopt;
+    char head[summaryBytes];
+    const std::optional<qsizetype> size = compressed ? readGzipHead(file.get(), head) : readPlainHead(file.get(), head);
+    if (!size)
+        return std::nullopt;
+    QByteArrayView text(head, *size);
+    // The read limit may cut the last character in two; that is our cut, not a fault of the page.
+    if (text.size() == summaryBytes)
+        text.truncate(withoutCutCharacter(text));
+    if (!isValidUtf8(text))
+        return std::nullopt;
+    return summaryOfText(text);
 }
 
 } // namespace
@@ -373,24 +526,39 @@ QHash<QString, QString> indexFromRoots(const QStringList& directories, const QSt
 
 std::optional<QString> summary(const QString& path, const QString& name) {
     Q_UNUSED(name); // the page alone decides
-    char head[summaryBytes];
-    std::optional<qsizetype> size;
-    if (path.endsWith(u".gz"_s)) {
-        if (!inflatePages)
-            return std::nullopt;
-        size = readGzipHead(path, head);
-    } else {
-        size = readPlainHead(path, head);
-    }
-    if (!size)
-        return std::nullopt;
-    QByteArrayView text(head, *size);
-    // The read limit may cut the last character in two; that is our cut, not a fault of the page.
-    if (text.size() == summaryBytes)
-        text.truncate(withoutCutCharacter(text));
-    if (!isValidUtf8(text))
-        return std::nullopt;
-    return summaryOfText(text);
+    PageOpener opener;
+    return summaryOf(path, opener);
+}
+
+QList<std::optional<QString>> summaries(const QStringList& paths, const std::function<bool()>& keepReading) {
+    QList<std::optional<QString>> results(paths.size());
+    std::optional<QString>* const out = results.data();
+    std::atomic<qsizetype> next = 0;
+    const auto work = [&] {
+        PageOpener opener;
+        for (;;) {
+            const qsizetype first = next.fetch_add(pagesPerTake);
+            if (first >= paths.size())
+                return;
+            const qsizetype last = std::min(first + pagesPerTake, paths.size());
+            for (qsizetype i = first; i < last; ++i) {
+                if (keepReading && !keepReading())
+                    return;
+                out[i] = summaryOf(paths[i], opener);
+            }
+        }
+    };
+    // Helpers beside the calling thread, one per further core, when the pages are worth it.
+    const qsizetype helpers =
+        std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()) - 1, paths.size() / (2 * pagesPerTake));
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(helpers));
+    for (qsizetype i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return results;
 }
 
 QString document(const QString& path, std::stop_token stop) {

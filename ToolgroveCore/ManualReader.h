@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -36,6 +38,11 @@ QHash<QString, QString> indexFromRoots(const QStringList& directories, const QSt
 
 // The one-line summary of a page (plain or gzip-compressed), or nothing.
 std::optional<QString> summary(const QString& path, const QString& name);
+
+// The summaries of many pages, in their order, read by all the processor's cores at once. Before
+// each page a reader asks `keepReading` (when given; from any of the reading threads); once it says
+// no, the pages not yet read have no summary.
+QList<std::optional<QString>> summaries(const QStringList& paths, const std::function<bool()>& keepReading = {});
 
 // The address space the formatter may take. A page of megabytes renders in a few; a compressed
 // page that inflates to hundreds fails instead of taking the machine's memory.

@@ -78,7 +78,27 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes) {
 } // namespace Text
 
 QByteArray Text::nameSortKey(const QString& name) {
+    return composedName(name).toUtf8();
+}
+
+QString Text::composedName(const QString& name) {
     // Text made only of characters below U+0300 is already composed: nothing there combines.
     const bool composed = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x300; });
-    return composed ? name.toUtf8() : name.normalized(QString::NormalizationForm_C).toUtf8();
+    return composed ? name : name.normalized(QString::NormalizationForm_C);
+}
+
+bool Text::codePointLess(QStringView left, QStringView right) {
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t a = left[i].unicode();
+        const char16_t b = right[i].unicode();
+        if (a == b)
+            continue;
+        // Surrogates (U+D800 to U+DFFF) stand for characters above everything else in UTF-16.
+        const auto rank = [](char16_t unit) {
+            return unit >= 0xE000 ? unit - 0x800 : unit >= 0xD800 ? unit + 0x2000 : int(unit);
+        };
+        return rank(a) < rank(b);
+    }
+    return left.size() < right.size();
 }

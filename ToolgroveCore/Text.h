@@ -22,6 +22,12 @@ bool isValidUtf8(QByteArrayView bytes);
 // The key that orders command names by Unicode scalar values, canonically equivalent names equal:
 // compared as bytes, the composed UTF-8 of the name.
 QByteArray nameSortKey(const QString& name);
+// The same order without making a key for every name: the name in its composed form (the name itself,
+// shared, for nearly every name), compared by codePointLess.
+QString composedName(const QString& name);
+// Whether `left` comes before `right` in the order of Unicode scalar values (UTF-16's own order puts
+// characters beyond U+FFFF before U+E000 to U+FFFF).
+bool codePointLess(QStringView left, QStringView right);
 
 // Decodes strict UTF-8; nothing when the bytes are not well-formed.
 std::optional<QString> decodeUtf8(QByteArrayView bytes);

@@ -41,6 +41,12 @@ double threadCpu() {
     std::exit(1);
 }
 
+double processCpu() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 Usage run(const QList<QStringList>& pipeline, const QString& input, const QString& output, int highestStatus) {
     const QByteArray inputPath = input.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(input);
     const QByteArray outputPath = output.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(output);

@@ -16,6 +16,8 @@ struct Usage {
 double now();
 // User + system CPU seconds of the calling thread.
 double threadCpu();
+// User + system CPU seconds of the whole process, all its threads.
+double processCpu();
 
 // Runs a pipeline of programs (each an argument vector starting with an absolute path): the first
 // reads `input` (the null device when empty), the last writes `output` (the null device when empty).

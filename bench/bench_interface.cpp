@@ -1,7 +1,7 @@
 // How long the store holds the interface thread with a catalog of 50,000 commands: every event the
 // thread handles (a queued scan result, a landed list, a timer) and every library action called on
 // it are timed, and the longest is set against the 50 ms an interface may stall without the user
-// feeling it. Also: how long closing the store takes while a helper program runs.
+// feeling it; the goal is half of that. Also: how long closing the store takes while a helper program runs.
 #include "BenchSupport.h"
 #include "CatalogPersistence.h"
 #include "DescriptionPackage.h"
@@ -236,9 +236,9 @@ int main(int argc, char** argv) {
 
     store.reset();
     printRatio(u"interface"_s, u"worst GUI-thread block, 50,000 commands, vs the 50 ms budget"_s, worst * 1000,
-               budgetMs, 1.0, u"ms"_s);
+               budgetMs, 0.5, u"ms"_s);
     // The same in the thread's CPU time: what the store itself costs, whatever else the machine runs.
     printRatio(u"interface"_s, u"worst GUI-thread CPU time, 50,000 commands, vs the 50 ms budget"_s, worstCpu * 1000,
-               budgetMs, 1.0, u"ms"_s);
+               budgetMs, 0.5, u"ms"_s);
     return 0;
 }

@@ -2,7 +2,7 @@
 // records, against a bare Qt Widgets window that paints one line of Chinese text, both started as
 // whole processes the same way; and the resident memory of each at that moment.
 #include "BenchSupport.h"
-#include "CatalogPersistence.h"
+#include "CatalogFile.h"
 #include "ScanResult.h"
 #include "SyntheticCatalog.h"
 #include "app/ContentView.h"
@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     scan.directoryCount = 64;
     scan.elapsed = 1.37;
     scan.scannedAt = QDateTime::currentDateTimeUtc();
-    CatalogPersistence::save(scan, data.filePath(u"catalog.json"_s));
+    // Saved as a scan saves it: the catalog with its cache.
+    CatalogFile(data.path()).save(scan);
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString output = data.filePath(u"memory.txt"_s);
@@ -147,8 +148,8 @@ int main(int argc, char** argv) {
               .arg(median(bareMemory), 0, 'f', 0));
     printRatio(u"startup"_s, u"start to first painted list (50,000 cached) vs bare Qt window"_s, median(window) * 1000,
                median(bare) * 1000, 2.0, u"ms"_s);
-    // Memory as a difference: the goal is at most 100 MB above the bare window.
-    printRatio(u"memory"_s, u"peak resident MB above the bare window (goal: 100 MB more)"_s,
-               median(windowMemory) - median(bareMemory), 100.0, 1.0, u"MB"_s);
+    // Memory as a difference: the goal is at most 60 MB above the bare window.
+    printRatio(u"memory"_s, u"peak resident MB above the bare window (goal: 60 MB more)"_s,
+               median(windowMemory) - median(bareMemory), 60.0, 1.0, u"MB"_s);
     return 0;
 }

@@ -1,6 +1,8 @@
 // One-line summaries of every page of this machine's section 1 manual folder (gzip-compressed)
-// against lexgrog of man-db over the same files, and how often both give the same description. Also
-// checks that both inflaters give the same page text on every gzip page under /usr/share/man.
+// against lexgrog of man-db over the same files, and how often both give the same description. Ours
+// read the pages with all cores, as a scan does, so both the wall time and the CPU time of all
+// threads are set against lexgrog's. Also checks that both inflaters give the same page text on every
+// gzip page under /usr/share/man.
 #include "BenchSupport.h"
 #include "Inflate.h"
 #include "ManualReader.h"
@@ -138,21 +140,20 @@ int main(int argc, char** argv) {
 
     QHash<QString, std::optional<QString>> ours;
     const auto summarizeAll = [&] {
-        for (const QString& page : std::as_const(pages)) {
-            const qsizetype slash = page.lastIndexOf(u'/');
-            ours.insert(page, ManualReader::summary(page, page.mid(slash + 1).section(u'.', 0, 0)));
-        }
+        const QList<std::optional<QString>> summaries = ManualReader::summaries(pages);
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            ours.insert(pages[i], summaries[i]);
     };
     summarizeAll(); // warm the page cache for both
     QList<double> ourWall, ourCpu, peerWall, peerCpu;
     QString lexgrogText;
     for (int round = 0; round < rounds; ++round) {
         ours.clear();
-        const double cpuBefore = threadCpu();
+        const double cpuBefore = processCpu();
         const double wallBefore = now();
         summarizeAll();
         ourWall.append(now() - wallBefore);
-        ourCpu.append(threadCpu() - cpuBefore);
+        ourCpu.append(processCpu() - cpuBefore);
 
         Usage peer;
         lexgrogText.clear();
@@ -209,6 +210,8 @@ int main(int argc, char** argv) {
     print(u"  CPU: ours %1 ms, lexgrog %2 ms"_s.arg(median(ourCpu) * 1000, 0, 'f', 0)
               .arg(median(peerCpu) * 1000, 0, 'f', 0));
     printRatio(u"summaries"_s, u"wall time, every page of man1 vs lexgrog"_s, median(ourWall) * 1000,
-               median(peerWall) * 1000, 0.2, u"ms"_s);
+               median(peerWall) * 1000, 0.15, u"ms"_s);
+    printRatio(u"summaries"_s, u"CPU time (all threads), every page of man1 vs lexgrog"_s, median(ourCpu) * 1000,
+               median(peerCpu) * 1000, 0.15, u"ms"_s);
     return 0;
 }

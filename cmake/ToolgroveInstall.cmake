@@ -1,4 +1,4 @@
-# What `cmake --install` puts beside the executable and the window module (whose rules are in
+# What `cmake --install` puts beside the executable and its modules (whose rules are in
 # Toolgrove/CMakeLists.txt): the launcher entry, the AppStream description, the icon, the manual
 # page, the shell completions and the copyright and change log. Then the Debian package.
 include(GNUInstallDirs)
@@ -102,7 +102,7 @@ install(FILES "${packaging_source}/copyright" "${installed_changelog}"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/toolgrove")
 
 # The Debian package (scripts/package.sh). Its library dependencies come from dpkg-shlibdeps over
-# every ELF file of the package, the window module included; the rest are what the program starts
+# every ELF file of the package, the window and console modules included; the rest are what the program starts
 # or draws with: zsh for the shell's builtins, mandoc for manual pages, the CJK fonts, and the Qt
 # SVG runtime whose plugins draw the icons.
 set(CPACK_GENERATOR DEB)

@@ -1,5 +1,7 @@
 // The console subcommands, run as the real program over a data folder that each test makes.
+#include "CatalogCache.h"
 #include "CatalogPersistence.h"
+#include "DataFolderLock.h"
 #include "Json.h"
 #include "LibraryState.h"
 #include "Reference.h"
@@ -232,6 +234,11 @@ private:
 
     // The program with this test's data folder, started but not waited for.
     void start(QProcess& process, const QStringList& arguments, const Environment& extra = {}) const {
+        start(process, binary, arguments, extra);
+    }
+
+    void start(QProcess& process, const QString& program, const QStringList& arguments,
+               const Environment& extra) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_DATA_HOME"_s, m_home.path());
         for (const QString& name : {u"COLUMNS"_s, u"NO_COLOR"_s})
@@ -239,7 +246,7 @@ private:
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
             environment.insert(it.key(), it.value());
         process.setProcessEnvironment(environment);
-        process.start(binary, arguments);
+        process.start(program, arguments);
     }
 
     static Result finished(QProcess& process) {
@@ -249,13 +256,59 @@ private:
     }
 
     Result run(const QStringList& arguments, const Environment& extra = {}, const QByteArray& input = {}) const {
+        return runProgram(binary, arguments, extra, input);
+    }
+
+    Result runProgram(const QString& program, const QStringList& arguments, const Environment& extra = {},
+                      const QByteArray& input = {}) const {
         QProcess process;
-        start(process, arguments, extra);
+        start(process, program, arguments, extra);
         if (!process.waitForStarted())
             return {};
         process.write(input);
         process.closeWriteChannel();
         return finished(process);
+    }
+
+    // The program on a terminal of `columns` columns; standard output and error both in `out`.
+    Result runOnTerminal(const QString& program, const QStringList& arguments, const Environment& extra,
+                         int columns) const {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = 24;
+        // Everything the child needs is prepared before the fork: it only sets variables and execs.
+        QList<QPair<QByteArray, QByteArray>> variables{{"XDG_DATA_HOME", m_home.path().toLocal8Bit()}};
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            variables.append({it.key().toLocal8Bit(), it.value().toLocal8Bit()});
+        const QByteArray path = program.toLocal8Bit();
+        QList<QByteArray> argumentBytes{path};
+        for (const QString& argument : arguments)
+            argumentBytes.append(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& argument : argumentBytes)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int master = -1;
+        const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+        if (child < 0)
+            return {};
+        if (child == 0) {
+            ::unsetenv("COLUMNS");
+            ::unsetenv("NO_COLOR");
+            for (const auto& [name, value] : variables)
+                ::setenv(name.constData(), value.constData(), 1);
+            ::execv(path.constData(), argv.data());
+            ::_exit(127);
+        }
+        QByteArray output;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            output.append(buffer, n);
+        ::close(master);
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return {};
+        return {WEXITSTATUS(status), QString::fromUtf8(output), QString()};
     }
 
     void writeFixture() const {
@@ -828,7 +881,11 @@ private slots:
         QVERIFY2(result.err.contains(closed ? u"无法写入标准输出：标准输出已关闭。"_s
                                             : u"无法写入标准输出：磁盘空间不足。"_s),
                  qPrintable(result.err));
-        QCOMPARE(entries(dataFolder()), (QStringList{u"catalog.json"_s, u"library.json"_s}));
+        // Nothing is left behind but the data files (a listing also makes the catalog's cache).
+        QStringList left = entries(dataFolder());
+        left.removeOne(CatalogCache::fileName);
+        left.removeOne(DataFolderLock::fileName);
+        QCOMPARE(left, (QStringList{u"catalog.json"_s, u"library.json"_s}));
     }
 
     // What export is given to write to: only a regular file is replaced, only in a folder that
@@ -1365,6 +1422,129 @@ zpty -d completer
             QVERIFY2(page.contains(u"toolgrove "_s + name), qPrintable(name));
         for (const ConsoleSyntax::OptionSpec& option : ConsoleSyntax::options())
             QVERIFY2(page.contains(u"--"_s + option.longName), qPrintable(option.longName));
+    }
+
+    void quickWhat_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<Environment>("environment");
+        QTest::addColumn<int>("terminalColumns"); // 0: standard output is a pipe
+        QTest::addColumn<QByteArray>("library");  // empty: the fixture's
+        QTest::addColumn<bool>("answeredAlone");
+
+        const QStringList many{u"git"_s,   u"zstd"_s,  u"7z"_s,         u"cd"_s,    u"mytool"_s,     u"ffmpeg"_s,
+                               u"snapd"_s, u"flat"_s,  u"nixed"_s,      u"opted"_s, u"local"_s,      u"linuxbrew"_s,
+                               u"mine"_s,  u"mac"_s,   u"xcodebuild"_s, u"bare"_s,  u"名字\"引号"_s, u"a/b"_s,
+                               u"quiet"_s, u"punct"_s, u"empty-note"_s, u"tricky"_s};
+        const Environment plain;
+        QTest::newRow("one name") << QStringList{u"ls"_s} << plain << 0 << QByteArray() << true;
+        QTest::newRow("every source, category, note and override") << many << plain << 0 << QByteArray() << true;
+        const QStringList few{u"ls"_s, u"git"_s, u"zstd"_s, u"7z"_s, u"cd"_s};
+        QTest::newRow("rows that fit the width") << few << Environment{{u"COLUMNS"_s, u"100"_s}} << 0 << QByteArray()
+                                                 << true;
+        QTest::newRow("terminal with colour") << few << Environment{{u"TERM"_s, u"xterm"_s}} << 90 << QByteArray()
+                                              << true;
+        QTest::newRow("terminal, NO_COLOR") << few << Environment{{u"TERM"_s, u"xterm"_s}, {u"NO_COLOR"_s, u"1"_s}}
+                                            << 90 << QByteArray() << true;
+        QTest::newRow("narrow: the module lays out") << many << Environment{{u"COLUMNS"_s, u"34"_s}} << 0
+                                                     << QByteArray() << false;
+        QTest::newRow("narrow terminal: the module lays out") << many << Environment{{u"TERM"_s, u"xterm"_s}} << 52
+                                                              << QByteArray() << false;
+        QTest::newRow("control characters") << QStringList{u"ctrl"_s} << plain << 0 << QByteArray() << true;
+        QTest::newRow("no library") << QStringList{u"git"_s} << plain << 0 << QByteArray("-") << true;
+        QTest::newRow("library of nulls") << QStringList{u"git"_s} << plain << 0
+                                          << QByteArray(R"({"groups":null,"notes":null,"extra":[1,2.5,true]})") << true;
+        QTest::newRow("combining accent: the module measures")
+            << QStringList{u"accent"_s} << plain << 0 << QByteArray() << false;
+        QTest::newRow("emoji: the module measures") << QStringList{u"smile"_s} << plain << 0 << QByteArray() << false;
+        QTest::newRow("a name not in the catalog")
+            << QStringList{u"ls"_s, u"nosuch"_s} << plain << 0 << QByteArray() << false;
+        QTest::newRow("damaged library") << QStringList{u"ls"_s} << plain << 0 << QByteArray("{\"notes\":") << false;
+        QTest::newRow("library with a wrong type")
+            << QStringList{u"ls"_s} << plain << 0 << QByteArray(R"({"favorites":"ls"})") << false;
+        QTest::newRow("group with a malformed id")
+            << QStringList{u"ls"_s} << plain << 0
+            << QByteArray(R"({"groups":[{"id":"{5B1F5A8E-2C3D-4E5F-8A9B-0C1D2E3F4A5B}","name":"x","members":[]}]})")
+            << false;
+        QTest::newRow("unknown category override")
+            << QStringList{u"ls"_s} << plain << 0 << QByteArray(R"({"categories":{"ls":"Files"}})") << false;
+        QTest::newRow("COLUMNS in hexadecimal")
+            << QStringList{u"ls"_s} << Environment{{u"COLUMNS"_s, u"0x30"_s}} << 0 << QByteArray() << false;
+    }
+
+    // The executable answers the usual `what` by itself, before it loads the console module, exactly
+    // as the module would: the module's own answer is reached through "--", which the executable
+    // leaves to it. A copy of the executable without its modules shows which answers need them.
+    void quickWhat() {
+        QFETCH(QStringList, names);
+        QFETCH(Environment, environment);
+        QFETCH(int, terminalColumns);
+        QFETCH(QByteArray, library);
+        QFETCH(bool, answeredAlone);
+
+        ScanResult catalog = fixtureCatalog();
+        const auto add = [&](const QString& name, const QString& path, const QString& summary,
+                             CommandCategory category) {
+            catalog.commands.append(record(name, path, summary, category));
+        };
+        add(u"snapd"_s, u"/snap/bin/snapd"_s, u"管理 Snap 软件包（守护进程）"_s, CommandCategory::packages);
+        add(u"flat"_s, u"/var/lib/flatpak/exports/bin/flat"_s, u"Flatpak 应用"_s, CommandCategory::security);
+        add(u"nixed"_s, u"/home/u/.nix-profile/bin/nixed"_s, u"来自 Nix 的工具"_s, CommandCategory::system);
+        add(u"opted"_s, u"/opt/vendor/bin/opted"_s, u"第三方厂商的工具——“引号”与…省略号"_s, CommandCategory::text);
+        add(u"local"_s, u"/usr/local/bin/local"_s, u"本地编译安装"_s, CommandCategory::development);
+        add(u"linuxbrew"_s, u"/home/linuxbrew/.linuxbrew/bin/linuxbrew"_s, u"Linuxbrew 的命令"_s,
+            CommandCategory::packages);
+        add(u"mine"_s, m_home.filePath(u"bin/mine"_s), u"放在家目录中的脚本"_s, CommandCategory::shell);
+        add(u"mac"_s, u"/Users/me/bin/mac"_s, u"macOS 用户目录"_s, CommandCategory::other);
+        add(u"xcodebuild"_s, u"/Applications/Xcode.app/Developer/usr/bin/xcodebuild"_s,
+            u"Build Xcode projects and workspaces from the command line; a long English line that wraps"_s,
+            CommandCategory::development);
+        add(u"bare"_s, QString(), u"没有路径"_s, CommandCategory::security);
+        catalog.commands.last().isBuiltin = false;
+        add(u"名字\"引号"_s, u"/usr/bin/q"_s, u"名字里有引号"_s, CommandCategory::other);
+        add(u"a/b"_s, u"/usr/bin/a/b"_s, u"名字里有斜线 \\ 和反斜线"_s, CommandCategory::media);
+        add(u"quiet"_s, u"/usr/bin/quiet"_s, QString(), CommandCategory::network);
+        add(u"punct"_s, u"/usr/bin/punct"_s, u"全角：（ｇｉｔ）、【标签】；½ ¿ «é» ±×÷"_s, CommandCategory::files);
+        add(u"empty-note"_s, u"/usr/bin/empty-note"_s, u"空备注不替换用途"_s, CommandCategory::files);
+        add(u"tricky"_s, u"/usr/bin/tricky"_s, u"仿冒 {\"name\":\"ls\"}, \"} ] \\\" \\\\ 结尾反斜线\\"_s,
+            CommandCategory::text);
+        add(u"ctrl"_s, u"/usr/bin/ctrl"_s, u"制表\t换行\n回车\r响铃\x07结束"_s, CommandCategory::text);
+        add(u"accent"_s, u"/usr/bin/accent"_s, u"cafe\u0301 au lait"_s, CommandCategory::other);
+        add(u"smile"_s, u"/usr/bin/smile"_s, u"笑脸 \U0001F600"_s, CommandCategory::other);
+        CatalogPersistence::save(catalog, catalogFile());
+        LibraryState fixture = fixtureLibrary();
+        fixture.notes.insert(u"empty-note"_s, QString());
+        fixture.categories.insert(u"mine"_s, CommandCategory::media);
+        CatalogPersistence::save(fixture, libraryFile());
+        if (library == "-")
+            QFile::remove(libraryFile());
+        else if (!library.isEmpty())
+            CatalogPersistence::writeAtomically(libraryFile(), library);
+
+        Environment extra = environment;
+        extra.insert(u"HOME"_s, m_home.path());
+        const QString alone = m_home.filePath(u"alone/toolgrove"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(alone).path()));
+        QFile::remove(alone);
+        QVERIFY(QFile::copy(binary, alone));
+        const auto answer = [&](const QString& program, const QStringList& arguments) {
+            return terminalColumns ? runOnTerminal(program, arguments, extra, terminalColumns)
+                                   : runProgram(program, arguments, extra);
+        };
+        const Result module = answer(binary, QStringList{u"what"_s, u"--"_s} + names);
+        const Result program = answer(binary, QStringList{u"what"_s} + names);
+        const Result withoutModules = answer(alone, QStringList{u"what"_s} + names);
+        QCOMPARE(program.status, module.status);
+        QCOMPARE(program.out, module.out);
+        QCOMPARE(program.err, module.err);
+        if (answeredAlone) {
+            QCOMPARE(withoutModules.status, module.status);
+            QCOMPARE(withoutModules.out, module.out);
+            QCOMPARE(withoutModules.err, module.err);
+        } else {
+            QCOMPARE(withoutModules.status, 2);
+            QVERIFY2((withoutModules.out + withoutModules.err).contains(u"无法载入程序模块"_s),
+                     qPrintable(withoutModules.out + withoutModules.err));
+        }
     }
 
     // The lookup that answers `what` without decoding the whole catalog finds exactly what the

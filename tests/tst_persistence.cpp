@@ -1,3 +1,4 @@
+#include "CatalogCache.h"
 #include "CatalogFile.h"
 #include "CatalogPersistence.h"
 #include "CoreError.h"
@@ -8,6 +9,7 @@
 #include "TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +103,93 @@ private slots:
         result.scannedAt = QDateTime::fromMSecsSinceEpoch(1'765'000'123'456, QTimeZone::utc());
         CatalogPersistence::save(result, dir.filePath(u"catalog.json"_s));
         QCOMPARE(CatalogPersistence::load<ScanResult>(dir.filePath(u"catalog.json"_s)).scannedAt, result.scannedAt);
+    }
+
+    // The catalog's cache gives back every field of every record, and records share the texts they
+    // have in common.
+    void catalogCacheKeepsEveryField() {
+        QTemporaryDir dir;
+        ScanResult result = sampleScan();
+        CommandRecord unusual = CommandRecord::make(u"😀-tool"_s, {u"/opt/a/😀-tool"_s, u"/usr/bin/😀-tool"_s},
+                                                    u""_s, std::nullopt, false);
+        unusual.summary = QString();
+        result.commands.append(unusual);
+        result.commands.append(CommandRecord::make(u"zz"_s, {u"/bin/zz"_s}, std::nullopt, std::nullopt, false));
+        result.scannedAt = QDateTime::fromMSecsSinceEpoch(1'765'000'123'456, QTimeZone::utc());
+        const CatalogFile file(dir.path());
+        file.save(result);
+
+        const std::optional<ScanResult> cached = file.loadCache();
+        QVERIFY(cached);
+        QCOMPARE(cached->commands, result.commands);
+        QCOMPARE(cached->commands[2].manualSummary, std::optional(QString())); // empty, not absent
+        QCOMPARE(cached->warnings, result.warnings);
+        QCOMPARE(cached->directoryCount, result.directoryCount);
+        QCOMPARE(cached->elapsed, result.elapsed);
+        QCOMPARE(cached->scannedAt, result.scannedAt);
+        QCOMPARE(cached->coverage.size(), result.coverage.size());
+        QCOMPARE(cached->coverage[1].path, result.coverage[1].path);
+        QCOMPARE(cached->coverage[1].status, result.coverage[1].status);
+        QCOMPARE(cached->coverage[0].executableCount, result.coverage[0].executableCount);
+        QCOMPARE(cached->commands[1].summarySource.constData(), cached->commands[0].summarySource.constData());
+    }
+
+    // catalog.json stays the catalog: a cache that is missing, damaged, of another format or older than
+    // the file is not used, the load gives what the file holds, and the cache is made again from it.
+    void staleOrDamagedCatalogCacheIsRebuilt_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("missing") << u"missing"_s << true;
+        QTest::newRow("cut short") << u"cut short"_s << true;
+        QTest::newRow("one byte changed") << u"one byte changed"_s << true;
+        QTest::newRow("another format version") << u"another format version"_s << true;
+        QTest::newRow("not a cache") << u"not a cache"_s << true;
+        QTest::newRow("older than the catalog") << u"older than the catalog"_s << true;
+        QTest::newRow("a folder in its place") << u"a folder in its place"_s << false;
+    }
+    void staleOrDamagedCatalogCacheIsRebuilt() {
+        QFETCH(QString, change);
+        QFETCH(bool, rebuilt);
+        QTemporaryDir dir;
+        const CatalogFile file(dir.path());
+        file.save(sampleScan());
+        const QString cachePath = dir.filePath(CatalogCache::fileName);
+        QVERIFY(QFileInfo(cachePath).isFile());
+        QByteArray cache = fileBytes(cachePath);
+
+        ScanResult expected = sampleScan();
+        if (change == u"missing"_s) {
+            QVERIFY(QFile::remove(cachePath));
+        } else if (change == u"cut short"_s) {
+            writeBytes(cachePath, cache.first(cache.size() / 2));
+        } else if (change == u"one byte changed"_s) {
+            cache[cache.size() - 20] = char(cache[cache.size() - 20] ^ 0x40);
+            writeBytes(cachePath, cache);
+        } else if (change == u"another format version"_s) {
+            cache[12] = char(cache[12] + 1);
+            writeBytes(cachePath, cache);
+        } else if (change == u"not a cache"_s) {
+            writeBytes(cachePath, "{}");
+        } else if (change == u"older than the catalog"_s) {
+            // Another program replaced the catalog and left the cache of the one before.
+            expected.commands.append(CommandRecord::make(u"tar"_s, {u"/bin/tar"_s}, {}, {}, false));
+            CatalogPersistence::save(expected, file.path());
+        } else if (change == u"a folder in its place"_s) {
+            QVERIFY(QFile::remove(cachePath));
+            QVERIFY(QDir(dir.path()).mkdir(CatalogCache::fileName));
+        }
+        QVERIFY(!file.loadCache());
+
+        const std::optional<ScanResult> loaded = file.load();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->commands, expected.commands);
+        QCOMPARE(loaded->warnings, expected.warnings);
+        QCOMPARE(loaded->scannedAt, expected.scannedAt);
+        QCOMPARE(fileBytes(file.path()), Json::encode(toJson(expected))); // the file itself is untouched
+        const std::optional<ScanResult> again = file.loadCache();
+        QCOMPARE(again.has_value(), rebuilt);
+        if (again)
+            QCOMPARE(again->commands, expected.commands);
     }
 
     void catalogNeedsEveryKey_data() {

@@ -2,6 +2,7 @@
 #include "CoreError.h"
 #include "LibraryState.h"
 #include "Reference.h"
+#include "Text.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -13,6 +14,31 @@ class RecordsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Command names are ordered by Unicode scalar value, canonically equivalent names alike; the
+    // quick comparison of composed names agrees with the byte keys.
+    void namesOrderByCodePoint_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<int>("expected"); // -1 left first, 0 equivalent, 1 right first
+        QTest::newRow("upper case first") << u"Zed"_s << u"awk"_s << -1;
+        QTest::newRow("prefix first") << u"git"_s << u"git-lfs"_s << -1;
+        QTest::newRow("beyond U+FFFF after U+E000..U+FFFF") << u"x😀"_s << u"x！"_s << 1;
+        QTest::newRow("private use before beyond U+FFFF") << u""_s << u"𐀀"_s << -1;
+        QTest::newRow("decomposed equals composed") << u"café"_s << u"café"_s << 0;
+        QTest::newRow("decomposed ordered as composed") << u"éz"_s << u"éa"_s << 1;
+    }
+    void namesOrderByCodePoint() {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(int, expected);
+        const QString a = Text::composedName(left);
+        const QString b = Text::composedName(right);
+        QCOMPARE(Text::codePointLess(a, b), expected < 0);
+        QCOMPARE(Text::codePointLess(b, a), expected > 0);
+        QCOMPARE(Text::nameSortKey(left) < Text::nameSortKey(right), expected < 0);
+        QCOMPARE(Text::nameSortKey(left) == Text::nameSortKey(right), expected == 0);
+    }
+
     void categoriesRoundTripTheirRawValues() {
         QCOMPARE(CommandCategories::allCases.size(), 10u);
         QSet<QString> titles;

@@ -147,8 +147,7 @@ int listing(const ConsoleRequest& request, const QString& query) {
                            u"“--order used” 需要使用次数：请先在窗口的“扫描范围与状态”中开启“我常用的”。"_s);
     }
     const QStringList priorities = usage ? usage->mostUsed() + GroveStore::priorities : GroveStore::priorities;
-    const QList<CommandRecord> commands =
-        ConsoleData::commands(request.root, library, ConsoleData::readCatalog(request.root));
+    const QList<CommandRecord> commands = ConsoleData::currentCommands(request.root, library);
 
     // The window's search and its recommended order: with words, the best answers first and, when
     // they are few, the related commands after them. Words are also matched through the keywords of

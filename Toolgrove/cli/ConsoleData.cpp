@@ -80,7 +80,12 @@ QList<CommandRecord> commands(const QString& root, const LibraryState& library, 
     std::optional<QString> damage = cached.damage;
     if (cached.bytes) {
         try {
-            return CatalogFile(root).decode(*cached.bytes).commands;
+            const CatalogFile file(root);
+            const ScanResult result = file.decode(*cached.bytes);
+            // The next command reads the cache instead, unless the file changed since it was read.
+            if (cached.stamp)
+                file.refreshCache(result, *cached.stamp);
+            return result.commands;
         } catch (const std::exception& failure) {
             damage = CoreError::describe(failure);
         }
@@ -95,6 +100,12 @@ QList<CommandRecord> commands(const QString& root, const LibraryState& library, 
     else
         recordScan(root, result, library);
     return result.commands;
+}
+
+QList<CommandRecord> currentCommands(const QString& root, const LibraryState& library) {
+    if (const std::optional<ScanResult> cached = CatalogFile(root).loadCache())
+        return cached->commands;
+    return commands(root, library, readCatalog(root));
 }
 
 } // namespace ConsoleData

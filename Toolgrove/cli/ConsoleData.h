@@ -47,5 +47,8 @@ void recordScan(const QString& root, const ScanResult& result, const LibraryStat
 // The cached catalog's commands. Without one, or with one that cannot be read, says so, scans first
 // and saves the result for both programs.
 QList<CommandRecord> commands(const QString& root, const LibraryState& library, const CachedCatalog& cached);
+// The catalog's commands: from the catalog's cache when it matches "catalog.json", else as commands()
+// reads them from the file.
+QList<CommandRecord> currentCommands(const QString& root, const LibraryState& library);
 
 } // namespace ConsoleData

@@ -51,7 +51,9 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
     connect(&m_dataFolderWatcher, &QFileSystemWatcher::directoryChanged, this, &GroveStore::reloadChangedLibrary);
     if (QFileInfo(m_root).isDir())
         m_dataFolderWatcher.addPath(m_root);
-    QMetaObject::invokeMethod(this, &GroveStore::boot, Qt::QueuedConnection);
+    // The cached catalog is read in the background while the window is being built; it is shown, and
+    // the first scan starts, from the event loop.
+    boot();
 }
 
 GroveStore::~GroveStore() {

@@ -82,8 +82,8 @@ public:
 
     // `root` is the data folder (the platform's default when empty). `panels` answers the file and
     // folder dialogs; it is not owned and must outlive the store (without it, every dialog counts as
-    // cancelled). The library is read before the constructor returns; the cached catalog and the
-    // first scan follow from the event loop.
+    // cancelled). The library is read before the constructor returns, and the cached catalog is read
+    // in the background from then on; it is shown, and the first scan starts, from the event loop.
     explicit GroveStore(Panels* panels, const QString& root = {}, QObject* parent = nullptr);
     GroveStore(Panels* panels, const QString& root, Environment environment, QObject* parent = nullptr);
     // Stops a running scan and any helper program at once, then waits for the background work to end.

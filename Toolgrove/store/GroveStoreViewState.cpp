@@ -202,7 +202,7 @@ void GroveStore::rebuildIndex() {
     // change of favorites, groups or directories keeps the index. Unchanged maps share their data,
     // which makes these comparisons cheap. A new index is built by the refresh, in the background.
     if (newCatalog || m_indexedNotes != m_library.notes || m_indexedCategories != m_library.categories) {
-        m_index = std::make_shared<StoreSearchIndex>(m_commands, m_library);
+        m_index = std::make_shared<StoreSearchIndex>(m_commands, m_library, m_closing.get_token());
         m_indexedVersion = m_commandsVersion;
         m_indexedNotes = m_library.notes;
         m_indexedCategories = m_library.categories;

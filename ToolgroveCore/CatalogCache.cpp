@@ -1,0 +1,294 @@
+#include "CatalogCache.h"
+
+#include "CommandCategory.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+
+using namespace Qt::Literals::StringLiterals;
+
+// Layout, in the machine's byte order (a copy made on another byte order fails the marker):
+//   magic (8 bytes), byte-order marker, format version, stamp size, stamp (padded to 4 bytes),
+//   body length, checksum of the body, body.
+// Body: the texts (count, then each as its size in bytes and its Latin-1 bytes or UTF-16 units,
+// padded to 4 bytes); the records (count, then per record the numbers of its texts, its category,
+// built-in flag and path count, the numbers of its paths); the warnings; directory count, elapsed
+// seconds, scan time; the coverage.
+// Texts are referred to by number; an optional text is its number plus one, zero for none.
+namespace CatalogCache {
+
+namespace {
+
+constexpr char magic[8] = {'T', 'G', 'C', 'A', 'T', 'B', 'I', 'N'};
+constexpr quint32 byteOrderMarker = 0x01020304;
+// Raised with every change of the layout or of what a record holds.
+constexpr quint32 formatVersion = 2;
+// Marks the size of a text kept in Latin-1 (one byte a character) rather than UTF-16: most names and
+// paths are ASCII, and the cache is half as large with them in one byte.
+constexpr quint32 latin1Flag = 0x80000000;
+
+class Writer {
+public:
+    template <typename T> void put(T value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void putBytes(const char* data, qsizetype size, quint32 flags = 0) {
+        put(static_cast<quint32>(size) | flags);
+        m_bytes.append(data, size);
+        pad();
+    }
+    void pad() {
+        while (m_bytes.size() % 4 != 0)
+            m_bytes.append('\0');
+    }
+    QByteArray& bytes() { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Reads what a Writer wrote (padding counts from the same start); every read past the end marks the
+// reader failed, and a failed reader yields zeros.
+class Reader {
+public:
+    Reader(const char* data, qsizetype size) : m_start(data), m_data(data), m_end(data + size) {}
+
+    template <typename T> T get() {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T value{};
+        if (!take(sizeof value))
+            return value;
+        std::memcpy(&value, m_data - sizeof value, sizeof value);
+        return value;
+    }
+    // A length that counts items of `itemBytes` bytes each, refused when more than what is left.
+    quint32 count(qsizetype itemBytes) {
+        const auto n = get<quint32>();
+        if (qsizetype(n) * itemBytes > m_end - m_data)
+            m_failed = true;
+        return m_failed ? 0 : n;
+    }
+    const char* span(qsizetype size) {
+        const char* start = m_data;
+        if (!take(size))
+            return nullptr;
+        skipPadding();
+        return start;
+    }
+    void skipPadding() {
+        const auto offset = (m_data - m_start) % 4;
+        if (offset != 0)
+            take(static_cast<qsizetype>(4 - offset));
+    }
+    bool failed() const { return m_failed; }
+    bool atEnd() const { return m_data == m_end; }
+    const char* position() const { return m_data; }
+    void fail() { m_failed = true; }
+
+private:
+    bool take(qsizetype size) {
+        if (m_failed || size > m_end - m_data) {
+            m_failed = true;
+            return false;
+        }
+        m_data += size;
+        return true;
+    }
+
+    const char* m_start;
+    const char* m_data;
+    const char* m_end;
+    bool m_failed = false;
+};
+
+class TextTable {
+public:
+    quint32 number(const QString& text) {
+        const auto next = static_cast<quint32>(m_texts.size());
+        const quint32 found = m_numbers.value(text, next);
+        if (found == next) {
+            m_numbers.insert(text, next);
+            m_texts.append(text);
+        }
+        return found;
+    }
+    quint32 optionalNumber(const std::optional<QString>& text) { return text ? number(*text) + 1 : 0; }
+    const QStringList& texts() const { return m_texts; }
+
+private:
+    QHash<QString, quint32> m_numbers;
+    QStringList m_texts;
+};
+
+// A checksum of the body that finds damage (a changed byte, a part written twice or left out) and
+// costs little next to reading the body: eight bytes a step, each step mixed by a multiplication.
+quint64 checksumOf(const char* data, qsizetype size) {
+    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
+    quint64 sum = 0x2545F4914F6CDD1Dull ^ static_cast<quint64>(size);
+    qsizetype offset = 0;
+    for (; offset + 8 <= size; offset += 8) {
+        quint64 word;
+        std::memcpy(&word, data + offset, sizeof word);
+        sum = (sum ^ word) * multiplier;
+        sum ^= sum >> 29;
+    }
+    quint64 tail = 0;
+    std::memcpy(&tail, data + offset, static_cast<size_t>(size - offset));
+    sum = (sum ^ tail) * multiplier;
+    return sum ^ (sum >> 32);
+}
+
+} // namespace
+
+QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
+    TextTable texts;
+    Writer records;
+    records.put(static_cast<quint32>(result.commands.size()));
+    for (const CommandRecord& record : result.commands) {
+        records.put(texts.number(record.name));
+        records.put(texts.number(record.summary));
+        records.put(texts.number(record.summarySource));
+        records.put(texts.optionalNumber(record.manualPath));
+        records.put(texts.optionalNumber(record.manualSummary));
+        records.put(static_cast<quint32>(record.category));
+        records.put(static_cast<quint32>(record.isBuiltin));
+        records.put(static_cast<quint32>(record.paths.size()));
+        for (const QString& path : record.paths)
+            records.put(texts.number(path));
+    }
+    records.put(static_cast<quint32>(result.warnings.size()));
+    for (const QString& warning : result.warnings)
+        records.put(texts.number(warning));
+    records.put(static_cast<qint64>(result.directoryCount));
+    records.put(result.elapsed);
+    records.put(static_cast<quint32>(result.scannedAt.isValid()));
+    records.put(result.scannedAt.isValid() ? result.scannedAt.toMSecsSinceEpoch() : qint64(0));
+    records.put(static_cast<quint32>(result.coverage.size()));
+    for (const DirectoryCoverage& entry : result.coverage) {
+        records.put(texts.number(entry.path));
+        records.put(texts.number(entry.status));
+        records.put(static_cast<qint64>(entry.executableCount));
+    }
+
+    Writer body;
+    body.put(static_cast<quint32>(texts.texts().size()));
+    for (const QString& text : texts.texts()) {
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
+            const QByteArray latin1 = text.toLatin1();
+            body.putBytes(latin1.constData(), latin1.size(), latin1Flag);
+        } else {
+            body.putBytes(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        }
+    }
+    body.bytes() += records.bytes();
+
+    Writer file;
+    file.bytes().append(magic, sizeof magic);
+    file.put(byteOrderMarker);
+    file.put(formatVersion);
+    file.putBytes(catalogStamp.constData(), catalogStamp.size());
+    file.put(static_cast<quint64>(body.bytes().size()));
+    file.put(checksumOf(body.bytes().constData(), body.bytes().size()));
+    file.pad();
+    file.bytes() += body.bytes();
+    return file.bytes();
+}
+
+std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& catalogStamp) {
+    Reader header(bytes.constData(), bytes.size());
+    const char* start = header.span(sizeof magic);
+    if (!start || std::memcmp(start, magic, sizeof magic) != 0 || header.get<quint32>() != byteOrderMarker ||
+        header.get<quint32>() != formatVersion)
+        return std::nullopt;
+    const quint32 stampSize = header.count(1);
+    const char* stamp = header.span(stampSize);
+    if (!stamp || QByteArrayView(stamp, stampSize) != catalogStamp)
+        return std::nullopt;
+    const auto bodySize = header.get<quint64>();
+    const auto checksum = header.get<quint64>();
+    header.skipPadding();
+    const char* body = header.position();
+    if (header.failed() || bodySize != quint64(bytes.constData() + bytes.size() - body) ||
+        checksumOf(body, static_cast<qsizetype>(bodySize)) != checksum)
+        return std::nullopt;
+
+    Reader in(body, static_cast<qsizetype>(bodySize));
+    QList<QString> texts(in.count(4));
+    for (QString& entry : texts) {
+        const auto word = in.get<quint32>();
+        const quint32 size = word & ~latin1Flag;
+        const char* data = in.span(size);
+        if (!data)
+            return std::nullopt;
+        if (word & latin1Flag) {
+            entry = QString::fromLatin1(data, size);
+        } else {
+            if (size % sizeof(QChar) != 0)
+                return std::nullopt;
+            entry = QString(size / sizeof(QChar), Qt::Uninitialized);
+            std::memcpy(entry.data(), data, size);
+        }
+    }
+    const auto text = [&](quint32 number) {
+        if (number >= quint32(texts.size())) {
+            in.fail();
+            return QString();
+        }
+        return texts[number];
+    };
+    const auto optionalText = [&](quint32 number) -> std::optional<QString> {
+        return number == 0 ? std::nullopt : std::optional(text(number - 1));
+    };
+
+    ScanResult result;
+    const quint32 recordCount = in.count(8 * 4);
+    result.commands.reserve(recordCount);
+    for (quint32 i = 0; i < recordCount && !in.failed(); ++i) {
+        CommandRecord record;
+        record.name = text(in.get<quint32>());
+        record.summary = text(in.get<quint32>());
+        record.summarySource = text(in.get<quint32>());
+        record.manualPath = optionalText(in.get<quint32>());
+        record.manualSummary = optionalText(in.get<quint32>());
+        const auto category = in.get<quint32>();
+        if (category >= CommandCategories::allCases.size())
+            return std::nullopt;
+        record.category = static_cast<CommandCategory>(category);
+        const auto builtin = in.get<quint32>();
+        if (builtin > 1)
+            return std::nullopt;
+        record.isBuiltin = builtin == 1;
+        const quint32 pathCount = in.count(4);
+        record.paths.reserve(pathCount);
+        for (quint32 p = 0; p < pathCount; ++p)
+            record.paths.append(text(in.get<quint32>()));
+        result.commands.append(std::move(record));
+    }
+    const quint32 warningCount = in.count(4);
+    for (quint32 i = 0; i < warningCount; ++i)
+        result.warnings.append(text(in.get<quint32>()));
+    result.directoryCount = in.get<qint64>();
+    result.elapsed = in.get<double>();
+    const bool dated = in.get<quint32>() == 1;
+    const auto scannedAt = in.get<qint64>();
+    if (dated)
+        result.scannedAt = QDateTime::fromMSecsSinceEpoch(scannedAt, Qt::UTC);
+    const quint32 coverageCount = in.count(4 * 4);
+    for (quint32 i = 0; i < coverageCount; ++i) {
+        DirectoryCoverage entry;
+        entry.path = text(in.get<quint32>());
+        entry.status = text(in.get<quint32>());
+        entry.executableCount = in.get<qint64>();
+        result.coverage.append(entry);
+    }
+    if (in.failed() || !in.atEnd())
+        return std::nullopt;
+    return result;
+}
+
+} // namespace CatalogCache
