@@ -9,10 +9,15 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using ChineseText::hasHan;
@@ -213,10 +218,35 @@ bool isWordByte(char c) {
 
 // The first occurrence of `needle` that lies wholly inside [from, end), or nullptr.
 const char* find(const char* from, const char* end, const QByteArray& needle) {
-    if (end - from < needle.size() || needle.isEmpty())
+    const qsizetype size = needle.size();
+    if (end - from < size || size == 0)
         return nullptr;
+#if defined(__SSE2__)
+    // Sixteen places at once: where the needle's first and last bytes both occur at the right
+    // distance, the bytes between are compared. Far fewer places pass than with the first byte alone
+    // (the lead byte of a Chinese character is shared by thousands of characters).
+    if (size >= 2) {
+        const __m128i first = _mm_set1_epi8(needle.front());
+        const __m128i last = _mm_set1_epi8(needle.back());
+        const char* block = from;
+        for (; end - block >= size - 1 + 16; block += 16) {
+            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+            const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + size - 1));
+            auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+            for (; mask != 0; mask &= mask - 1) {
+                const char* candidate = block + std::countr_zero(mask);
+                if (std::memcmp(candidate + 1, needle.constData() + 1, static_cast<size_t>(size - 2)) == 0)
+                    return candidate;
+            }
+        }
+        from = block;
+        if (end - from < size)
+            return nullptr;
+    }
+#endif
     return static_cast<const char*>(
-        ::memmem(from, static_cast<size_t>(end - from), needle.constData(), static_cast<size_t>(needle.size())));
+        ::memmem(from, static_cast<size_t>(end - from), needle.constData(), static_cast<size_t>(size)));
 }
 
 // Below these sizes a search or a ranking runs on one thread: starting others costs more.

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <random>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -372,6 +374,47 @@ private slots:
                  QStringList{u"ssh"_s});
         QCOMPARE(names(search.filter({}, std::nullopt, std::nullopt, QSet<QString>{})), QStringList{});
         QCOMPARE(names(search.filter(u"git"_s, CommandCategory::development, u"系统命令"_s)), QStringList{u"git"_s});
+    }
+
+    // The sweep finds a word wherever it lies in an index large enough to be searched in parts: at
+    // its start and end, and across the blocks compared at once. Letters that no name, path, label or
+    // English filler word uses, so that only the purposes can match.
+    void findsEveryOccurrenceInALargeIndex() {
+        std::mt19937 random(11);
+        const QString letters = u"acdfghjkmpqvwxz"_s;
+        const auto word = [&] {
+            QString text;
+            for (auto length = 1 + random() % 7; length > 0; --length)
+                text += letters[static_cast<qsizetype>(random() % letters.size())];
+            return text;
+        };
+        QList<CommandRecord> records;
+        for (int i = 0; i < 15'000; ++i) {
+            QStringList words;
+            for (auto count = 2 + random() % 6; count > 0; --count)
+                words.append(word());
+            records.append(record(u"t"_s + QString::number(i), words.join(u' '), CommandCategory::other,
+                                  {u"/usr/bin/t"_s + QString::number(i)}));
+        }
+        const CatalogSearch search(records, LibraryState(), {});
+        QStringList queries{records.first().summary.section(u' ', 0, 0), records.last().summary.section(u' ', -1)};
+        for (int i = 0; i < 150; ++i) {
+            const QString words = records[static_cast<qsizetype>(random() % records.size())].summary;
+            const auto which = static_cast<int>(random() % 2);
+            const QString one = words.section(u' ', which, which);
+            const auto length = std::min<qsizetype>(one.size(), 2 + static_cast<qsizetype>(random() % 3));
+            queries.append(one.sliced(static_cast<qsizetype>(random() % (one.size() - length + 1)), length));
+        }
+        for (const QString& query : std::as_const(queries)) {
+            if (query.size() < 2)
+                continue;
+            QStringList expected;
+            for (const CommandRecord& r : std::as_const(records)) {
+                if (r.summary.contains(query))
+                    expected.append(r.name);
+            }
+            QVERIFY2(names(search.filter(query)) == expected, qPrintable(query));
+        }
     }
 
     void libraryShapesTheIndex() {
