@@ -55,7 +55,7 @@ DataFolderLock::DataFolderLock(const QString& folder, std::chrono::milliseconds 
         fail(path, u"不是普通文件"_s);
 
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    auto pause = std::chrono::milliseconds(2);
+    auto pause = std::chrono::milliseconds(1);
     while (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
@@ -68,7 +68,7 @@ DataFolderLock::DataFolderLock(const QString& folder, std::chrono::milliseconds 
         if (std::chrono::steady_clock::now() >= deadline)
             fail(path, u"另一个 Toolgrove 进程长时间占用数据文件，请稍后重试"_s);
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        pause = std::min(pause * 2, std::chrono::milliseconds(4));
     }
 }
 
