@@ -1420,7 +1420,7 @@ zpty -d completer
         }
         for (const QString& name : ConsoleSyntax::visibleSubcommandNames())
             QVERIFY2(page.contains(u"toolgrove "_s + name), qPrintable(name));
-        for (const ConsoleSyntax::OptionSpec& option : ConsoleSyntax::options())
+        for (const ConsoleSyntax::OptionSyntax& option : ConsoleSyntax::options())
             QVERIFY2(page.contains(u"--"_s + option.longName), qPrintable(option.longName));
     }
 

@@ -14,18 +14,41 @@ namespace {
 
 using namespace ConsoleSyntax;
 
-QString categoryWords() {
-    QStringList words;
-    for (CommandCategory category : CommandCategories::allCases)
-        words.append(rawValue(category));
-    return words.join(u' ');
+// The words a value of this kind is one of; nothing when it is free or comes from elsewhere (the
+// library's groups, the catalog's names, files).
+QStringList fixedWords(Value value) {
+    switch (value) {
+    case Value::category: {
+        QStringList words;
+        for (CommandCategory category : CommandCategories::allCases)
+            words.append(rawValue(category));
+        return words;
+    }
+    case Value::shell:
+        return shells();
+    case Value::order:
+        return orders();
+    case Value::subcommand:
+        return visibleSubcommandNames();
+    case Value::wordList:
+        return wordLists();
+    case Value::group:
+    case Value::commandName:
+    case Value::file:
+    case Value::none:
+    case Value::count:
+    case Value::text:
+    case Value::word:
+        break;
+    }
+    return {};
 }
 
 // The visible subcommands followed by --help and --version: what the first word can be.
 QString firstWords() {
     QStringList words = visibleSubcommandNames();
     for (const Option option : programOptions())
-        words.append(u"--"_s + spec(option).longName);
+        words.append(u"--"_s + syntaxOf(option).longName);
     return words.join(u' ');
 }
 
@@ -43,35 +66,23 @@ QString bashWords(const QString& words) {
 // What completes a value of this kind, or nothing (no completion) for free text and numbers.
 QString bashValue(Value value) {
     switch (value) {
-    case Value::category:
-        return bashWords(categoryWords());
     case Value::group:
         return u"_toolgrove_lines "_s + groupNamesQuery;
     case Value::commandName:
         return u"_toolgrove_lines "_s + commandNamesQuery;
     case Value::file:
         return uR"(compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"))"_s;
-    case Value::shell:
-        return bashWords(shells().join(u' '));
-    case Value::order:
-        return bashWords(orders().join(u' '));
-    case Value::subcommand:
-        return bashWords(visibleSubcommandNames().join(u' '));
-    case Value::wordList:
-        return bashWords(wordLists().join(u' '));
-    case Value::none:
-    case Value::count:
-    case Value::text:
-    case Value::word:
+    default:
         break;
     }
-    return {};
+    const QStringList words = fixedWords(value);
+    return words.isEmpty() ? QString() : bashWords(words.join(u' '));
 }
 
 QString bashOptionValues() {
     QString cases;
     QStringList silent; // options whose value is free text or a number
-    for (const OptionSpec& option : options()) {
+    for (const OptionSyntax& option : options()) {
         if (option.value == Value::none)
             continue;
         const QString action = bashValue(option.value);
@@ -87,12 +98,12 @@ QString bashOptionValues() {
 
 QString bashSubcommands() {
     QString cases;
-    for (const SubcommandSpec& command : subcommands()) {
+    for (const SubcommandSyntax& command : subcommands()) {
         if (command.hidden)
             continue;
         QStringList optionWords;
         for (const Option option : optionsOf(command))
-            optionWords.append(u"--"_s + spec(option).longName);
+            optionWords.append(u"--"_s + syntaxOf(option).longName);
         // An argument is completed where no option is being typed and, for a single argument, only
         // right after the subcommand.
         QString argument = bashValue(command.argument);
@@ -122,29 +133,17 @@ QString zshExplained(QString text) {
 
 QString zshAction(Value value) {
     switch (value) {
-    case Value::category:
-        return u'(' + categoryWords() + u')';
     case Value::group:
         return u"_toolgrove_groups"_s;
     case Value::commandName:
         return u"_toolgrove_names"_s;
     case Value::file:
         return u"_files"_s;
-    case Value::shell:
-        return u'(' + shells().join(u' ') + u')';
-    case Value::order:
-        return u'(' + orders().join(u' ') + u')';
-    case Value::subcommand:
-        return u'(' + visibleSubcommandNames().join(u' ') + u')';
-    case Value::wordList:
-        return u'(' + wordLists().join(u' ') + u')';
-    case Value::none:
-    case Value::count:
-    case Value::text:
-    case Value::word:
+    default:
         break;
     }
-    return {};
+    const QStringList words = fixedWords(value);
+    return words.isEmpty() ? QString() : u'(' + words.join(u' ') + u')';
 }
 
 // What a positional argument is called in the completion list's heading.
@@ -165,9 +164,9 @@ QString zshArgumentName(Value value) {
     }
 }
 
-// One specification of _arguments, for example '(-n --limit)'{-n,--limit}'[最多列出这么多个]:数量:'.
+// One option or argument of zsh's _arguments, for example '(-n --limit)'{-n,--limit}'[最多列出这么多个]:数量:'.
 QString zshOption(Option option) {
-    const OptionSpec& entry = spec(option);
+    const OptionSyntax& entry = syntaxOf(option);
     const QStringList names = spellings(option);
     QString rest = u'[' + zshExplained(entry.help) + u']';
     if (entry.value != Value::none)
@@ -181,7 +180,7 @@ QString zshOption(Option option) {
 
 QString zshSubcommandList() {
     QString lines;
-    for (const SubcommandSpec& command : subcommands()) {
+    for (const SubcommandSyntax& command : subcommands()) {
         if (!command.hidden)
             lines += u"        "_s + zshQuoted(command.name + u':' + command.help) + u'\n';
     }
@@ -190,20 +189,20 @@ QString zshSubcommandList() {
 
 QString zshSubcommands() {
     QString cases;
-    for (const SubcommandSpec& command : subcommands()) {
+    for (const SubcommandSyntax& command : subcommands()) {
         if (command.hidden)
             continue;
-        QStringList specs;
+        QStringList zshArguments;
         for (const Option option : optionsOf(command))
-            specs.append(zshOption(option));
+            zshArguments.append(zshOption(option));
         if (command.argument != Value::none) {
             const QString position = command.maxArguments == 1 ? u"1"_s : u"*"_s;
             const QString action = zshAction(command.argument);
-            specs.append(zshQuoted(position + u':' + zshArgumentName(command.argument) + u':' +
+            zshArguments.append(zshQuoted(position + u':' + zshArgumentName(command.argument) + u':' +
                                    (action.isEmpty() ? u" "_s : action)));
         }
         cases += u"        %1)\n            _arguments -s \\\n                %2 ;;\n"_s.arg(
-            command.name, specs.join(u" \\\n                "_s));
+            command.name, zshArguments.join(u" \\\n                "_s));
     }
     return cases;
 }
@@ -217,40 +216,23 @@ QString fishQuoted(QString text) {
 
 // The arguments of `complete` that offer a value of this kind; nothing for free text and numbers.
 QString fishValue(Value value) {
-    const auto words = [](const QStringList& list) { return u"-a "_s + fishQuoted(list.join(u' ')); };
     switch (value) {
-    case Value::category: {
-        QStringList names;
-        for (CommandCategory category : CommandCategories::allCases)
-            names.append(rawValue(category));
-        return words(names);
-    }
     case Value::group:
         return u"-a "_s + fishQuoted(u"(env -u COLUMNS toolgrove "_s + groupNamesQuery + u" 2>/dev/null)"_s);
     case Value::commandName:
         return u"-a "_s + fishQuoted(u"(env -u COLUMNS toolgrove "_s + commandNamesQuery + u" 2>/dev/null)"_s);
     case Value::file:
         return u"-F"_s;
-    case Value::shell:
-        return words(shells());
-    case Value::subcommand:
-        return words(visibleSubcommandNames());
-    case Value::wordList:
-        return words(wordLists());
-    case Value::order:
-        return words(orders());
-    case Value::none:
-    case Value::count:
-    case Value::text:
-    case Value::word:
+    default:
         break;
     }
-    return {};
+    const QStringList words = fixedWords(value);
+    return words.isEmpty() ? QString() : u"-a "_s + fishQuoted(words.join(u' '));
 }
 
 // One `complete` line for an option, where `condition` says when it applies.
 QString fishOption(Option option, const QString& condition) {
-    const OptionSpec& entry = spec(option);
+    const OptionSyntax& entry = syntaxOf(option);
     QString line = u"complete -c toolgrove -n "_s + fishQuoted(condition);
     if (!entry.shortName.isNull())
         line += u" -s "_s + entry.shortName;
@@ -264,7 +246,7 @@ QString fishOption(Option option, const QString& condition) {
 
 QString fishLines() {
     QString lines;
-    for (const SubcommandSpec& command : subcommands()) {
+    for (const SubcommandSyntax& command : subcommands()) {
         if (!command.hidden) {
             lines += u"complete -c toolgrove -n __fish_use_subcommand -a %1 -d %2\n"_s.arg(command.name,
                                                                                          fishQuoted(command.help));
@@ -272,7 +254,7 @@ QString fishLines() {
     }
     for (const Option option : programOptions())
         lines += fishOption(option, u"__fish_use_subcommand"_s);
-    for (const SubcommandSpec& command : subcommands()) {
+    for (const SubcommandSyntax& command : subcommands()) {
         if (command.hidden)
             continue;
         const QString condition = u"__fish_seen_subcommand_from "_s + command.name;
@@ -320,9 +302,9 @@ complete -F _toolgrove toolgrove
 }
 
 QString zsh() {
-    QStringList programSpecs;
+    QStringList programArguments;
     for (const Option option : programOptions())
-        programSpecs.append(zshOption(option));
+        programArguments.append(zshOption(option));
     return uR"script(#compdef toolgrove
 # zsh completion for toolgrove
 # Enable it with this line in ~/.zshrc, after compinit:  source <(toolgrove completion zsh)
@@ -363,7 +345,7 @@ else
     compdef _toolgrove toolgrove
 @PROMPT_REGISTRATION@fi
 )script"_s.replace(u"@SUBCOMMAND_LIST@"_s, zshSubcommandList())
-        .replace(u"@PROGRAM_OPTIONS@"_s, programSpecs.join(u" \\\n        "_s))
+        .replace(u"@PROGRAM_OPTIONS@"_s, programArguments.join(u" \\\n        "_s))
         .replace(u"@SUBCOMMANDS@"_s, zshSubcommands())
         .replace(u"@NAMES@"_s, commandNamesQuery)
         .replace(u"@GROUPS@"_s, groupNamesQuery)

@@ -59,7 +59,7 @@ int help(const ConsoleRequest& request) {
         return ExitStatus::done;
     }
     const QString name = request.arguments.constFirst();
-    const SubcommandSpec* command = subcommandNamed(name);
+    const SubcommandSyntax* command = subcommandNamed(name);
     if (!command || command->hidden)
         unknownSubcommand(name);
     Terminal::out(ConsoleHelp::of(*command));
@@ -111,14 +111,14 @@ int runSubcommand(Subcommand subcommand, const ConsoleRequest& request) {
 }
 
 // QCommandLineParser words its errors in English; the user reads Chinese.
-QString parserError(const QCommandLineParser& parser, const SubcommandSpec& command) {
+QString parserError(const QCommandLineParser& parser, const SubcommandSyntax& command) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString& name = unknown.constFirst();
         const QString written = (name.size() == 1 ? u"-"_s : u"--"_s) + name;
         QStringList known;
         for (const Option option : optionsOf(command))
-            known.append(u"--"_s + spec(option).longName);
+            known.append(u"--"_s + syntaxOf(option).longName);
         return u"未知选项 “%1”。"_s.arg(written) + suggestion(written, known);
     }
     const QString text = parser.errorText();
@@ -141,11 +141,11 @@ std::optional<CommandCategory> categoryNamed(const QString& text) {
     return std::nullopt;
 }
 
-int runCommand(const SubcommandSpec& command, const QStringList& arguments) {
+int runCommand(const SubcommandSyntax& command, const QStringList& arguments) {
     QCommandLineParser parser;
     const QList<Option> accepted = optionsOf(command);
     for (const Option option : accepted) {
-        const OptionSpec& entry = spec(option);
+        const OptionSyntax& entry = syntaxOf(option);
         QStringList names{entry.longName};
         if (!entry.shortName.isNull())
             names.prepend(QString(entry.shortName));
@@ -153,8 +153,8 @@ int runCommand(const SubcommandSpec& command, const QStringList& arguments) {
     }
     if (!parser.parse(arguments))
         usageError(parserError(parser, command), command.name);
-    const auto isSet = [&](Option option) { return accepted.contains(option) && parser.isSet(spec(option).longName); };
-    const auto value = [&](Option option) { return parser.value(spec(option).longName); };
+    const auto isSet = [&](Option option) { return accepted.contains(option) && parser.isSet(syntaxOf(option).longName); };
+    const auto value = [&](Option option) { return parser.value(syntaxOf(option).longName); };
     if (isSet(Option::help)) {
         Terminal::out(ConsoleHelp::of(command));
         return ExitStatus::done;
@@ -224,7 +224,7 @@ int dispatch(const QStringList& arguments) {
     }
     if (first.startsWith(u'-'))
         usageError(u"未知选项 “%1”。子命令写在最前，例如 “toolgrove what ls”。"_s.arg(first));
-    const SubcommandSpec* command = subcommandNamed(first);
+    const SubcommandSyntax* command = subcommandNamed(first);
     if (!command)
         unknownSubcommand(first);
     // The parser expects the program name first; the subcommand itself is not one of its arguments.

@@ -16,7 +16,7 @@ using namespace ConsoleSyntax;
 // "  -n, --limit <数量>"
 QString optionLabel(Option option) {
     QString label = u"  "_s + spellings(option).join(u", "_s);
-    if (const OptionSpec& entry = spec(option); !entry.valueName.isEmpty())
+    if (const OptionSyntax& entry = syntaxOf(option); !entry.valueName.isEmpty())
         label += u" <"_s + entry.valueName + u'>';
     return label;
 }
@@ -45,7 +45,7 @@ QString general() {
     usage.addRow({u"  toolgrove"_s, u"打开窗口"_s});
     usage.addRow({u"  toolgrove 子命令 [选项]"_s, u"在终端里回答"_s});
     ConsoleTable commands = helpTable();
-    for (const SubcommandSpec& command : subcommands()) {
+    for (const SubcommandSyntax& command : subcommands()) {
         if (!command.hidden) {
             commands.addRow(
                 {u"  "_s + command.name + (command.arguments.isEmpty() ? QString() : u' ' + command.arguments),
@@ -54,7 +54,7 @@ QString general() {
     }
     ConsoleTable options = helpTable();
     for (const Option option : programOptions())
-        options.addRow({optionLabel(option), spec(option).help});
+        options.addRow({optionLabel(option), syntaxOf(option).help});
     return paragraph(u"工具林 Toolgrove：本机命令行程序的中文目录。"_s) + u"\n用法：\n"_s + rendered(usage) +
            u"\n子命令：\n"_s + rendered(commands) + u"\n选项：\n"_s + rendered(options) + u'\n' +
            paragraph(u"各子命令的选项见 “toolgrove help 子命令” 或 “toolgrove 子命令 --help”。"_s) +
@@ -63,10 +63,10 @@ QString general() {
            paragraph(u"数据与窗口相同：%1 中的 catalog.json 和 library.json。"_s.arg(GroveStore::defaultRoot()));
 }
 
-QString of(const SubcommandSpec& command) {
+QString of(const SubcommandSyntax& command) {
     ConsoleTable options = helpTable();
     for (const Option option : optionsOf(command))
-        options.addRow({optionLabel(option), spec(option).help});
+        options.addRow({optionLabel(option), syntaxOf(option).help});
     QString usage = u"用法：toolgrove "_s + command.name;
     if (!command.options.isEmpty())
         usage += u" [选项]"_s;

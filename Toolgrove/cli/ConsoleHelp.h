@@ -11,6 +11,6 @@ namespace ConsoleHelp {
 // `toolgrove --help`: the subcommands, the program's options, the exit statuses and the data folder.
 QString general();
 // `toolgrove SUBCOMMAND --help`: its usage line, what it does and its options.
-QString of(const ConsoleSyntax::SubcommandSpec& subcommand);
+QString of(const ConsoleSyntax::SubcommandSyntax& subcommand);
 
 } // namespace ConsoleHelp

@@ -36,8 +36,8 @@ qsizetype editDistance(const QString& a, const QString& b) {
 
 } // namespace
 
-const QList<OptionSpec>& options() {
-    static const QList<OptionSpec> table{
+const QList<OptionSyntax>& options() {
+    static const QList<OptionSyntax> table{
         {Option::help, u'h', u"help"_s, Value::none, {}, u"显示此帮助"_s},
         {Option::version, u'V', u"version"_s, Value::none, {}, u"显示版本"_s},
         {Option::json, {}, u"json"_s, Value::none, {}, u"以一个 JSON 文档输出（键名固定）"_s},
@@ -58,13 +58,13 @@ const QList<OptionSpec>& options() {
     return table;
 }
 
-const OptionSpec& spec(Option option) {
+const OptionSyntax& syntaxOf(Option option) {
     const auto& table = options();
-    return *std::find_if(table.cbegin(), table.cend(), [&](const OptionSpec& entry) { return entry.option == option; });
+    return *std::find_if(table.cbegin(), table.cend(), [&](const OptionSyntax& entry) { return entry.option == option; });
 }
 
 QStringList spellings(Option option) {
-    const OptionSpec& entry = spec(option);
+    const OptionSyntax& entry = syntaxOf(option);
     QStringList result;
     if (!entry.shortName.isNull())
         result.append(u"-"_s + entry.shortName);
@@ -76,8 +76,8 @@ QList<Option> programOptions() {
     return {Option::help, Option::version};
 }
 
-const QList<SubcommandSpec>& subcommands() {
-    static const QList<SubcommandSpec> table{
+const QList<SubcommandSyntax>& subcommands() {
+    static const QList<SubcommandSyntax> table{
         {Subcommand::what, u"what"_s, u"名称..."_s, u"每个命令的中文用途、分类、来源和说明来源，一行一个"_s,
          {Option::json, Option::longForm}, Value::commandName, 1, -1},
         {Subcommand::examples, u"eg"_s, u"名称..."_s,
@@ -104,20 +104,20 @@ const QList<SubcommandSpec>& subcommands() {
     return table;
 }
 
-const SubcommandSpec* subcommandNamed(const QString& name) {
+const SubcommandSyntax* subcommandNamed(const QString& name) {
     const auto& table = subcommands();
     const auto found =
-        std::find_if(table.cbegin(), table.cend(), [&](const SubcommandSpec& entry) { return entry.name == name; });
+        std::find_if(table.cbegin(), table.cend(), [&](const SubcommandSyntax& entry) { return entry.name == name; });
     return found == table.cend() ? nullptr : &*found;
 }
 
-QList<Option> optionsOf(const SubcommandSpec& subcommand) {
+QList<Option> optionsOf(const SubcommandSyntax& subcommand) {
     return subcommand.options + QList<Option>{Option::help};
 }
 
 QStringList visibleSubcommandNames() {
     QStringList names;
-    for (const SubcommandSpec& entry : subcommands()) {
+    for (const SubcommandSyntax& entry : subcommands()) {
         if (!entry.hidden)
             names.append(entry.name);
     }

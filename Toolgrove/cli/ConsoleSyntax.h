@@ -44,7 +44,7 @@ enum class Value {
     order,       // one of orders()
 };
 
-struct OptionSpec {
+struct OptionSyntax {
     Option option;
     QChar shortName; // null when there is none
     QString longName;
@@ -53,7 +53,7 @@ struct OptionSpec {
     QString help;
 };
 
-struct SubcommandSpec {
+struct SubcommandSyntax {
     Subcommand subcommand;
     QString name;
     QString arguments; // as the usage line shows them
@@ -65,17 +65,17 @@ struct SubcommandSpec {
     bool hidden = false;    // for the completion scripts only: not in the help, not completed
 };
 
-const QList<OptionSpec>& options();
-const OptionSpec& spec(Option option);
+const QList<OptionSyntax>& options();
+const OptionSyntax& syntaxOf(Option option);
 // "-n" and "--limit": how the option is written on the command line, the short form first.
 QStringList spellings(Option option);
 // The options that stand in place of a subcommand: --help and --version.
 QList<Option> programOptions();
 
-const QList<SubcommandSpec>& subcommands();
-const SubcommandSpec* subcommandNamed(const QString& name);
+const QList<SubcommandSyntax>& subcommands();
+const SubcommandSyntax* subcommandNamed(const QString& name);
 // Every option the subcommand takes, --help last.
-QList<Option> optionsOf(const SubcommandSpec& subcommand);
+QList<Option> optionsOf(const SubcommandSyntax& subcommand);
 // The names of the subcommands a user sees, in the order of the help.
 QStringList visibleSubcommandNames();
 

@@ -1,4 +1,5 @@
 #include "cli/PlainJson.h"
+#include "Utf8.h"
 
 #include <algorithm>
 
@@ -8,40 +9,6 @@ namespace {
 
 constexpr int maxDepth = 64;
 constexpr size_t maxNumberLength = 17;
-
-// The length of the well-formed UTF-8 character at the start of `bytes`, or 0.
-size_t characterLength(std::string_view bytes) {
-    const auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
-    const unsigned c = byte(0);
-    if (c < 0x80)
-        return bytes.empty() ? 0 : 1;
-    size_t length;
-    unsigned low = 0x80, high = 0xBF; // the allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        if (c == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (c == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        if (c == 0xF0)
-            low = 0x90;
-        else if (c == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
-}
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -214,7 +181,7 @@ private:
             if (static_cast<unsigned char>(c) < 0x20)
                 return false;
             if (c != '\\') {
-                const size_t length = characterLength(m_text.substr(m_at));
+                const size_t length = Utf8::characterLength(m_text.substr(m_at));
                 if (length == 0)
                     return false;
                 out.append(m_text.substr(m_at, length));
@@ -308,7 +275,7 @@ std::optional<Value> parse(std::string_view text) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (size_t at = 0; at < bytes.size();) {
-        const size_t length = characterLength(bytes.substr(at));
+        const size_t length = Utf8::characterLength(bytes.substr(at));
         if (length == 0)
             return false;
         at += length;
