@@ -1099,36 +1099,9 @@ private slots:
         QFETCH(Environment, environment);
         QFETCH(bool, coloured);
         const int columns = 46;
-        winsize size{};
-        size.ws_col = columns;
-        size.ws_row = 24;
-        // Everything the child needs is prepared before the fork: it only sets variables and execs.
-        QList<QPair<QByteArray, QByteArray>> variables{{"XDG_DATA_HOME", m_home.path().toLocal8Bit()}};
-        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-            variables.append({it.key().toLocal8Bit(), it.value().toLocal8Bit()});
-        const QByteArray path = binary.toLocal8Bit();
-        int master = -1;
-        const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            ::unsetenv("COLUMNS");
-            ::unsetenv("NO_COLOR");
-            for (const auto& [name, value] : variables)
-                ::setenv(name.constData(), value.constData(), 1);
-            ::execl(path.constData(), path.constData(), "list", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        QByteArray output;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
-            output.append(buffer, n);
-        ::close(master);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
-
-        const QString text = QString::fromUtf8(output);
+        const Result result = runOnTerminal(binary, {u"list"_s}, environment, columns);
+        QCOMPARE(result.status, 0);
+        const QString& text = result.out;
         QCOMPARE(text.contains(u"\x1b["_s), coloured);
         const QStringList lines = withoutEscapes(text).split(u"\r\n"_s, Qt::SkipEmptyParts);
         qsizetype named = 0; // the other lines continue a purpose
