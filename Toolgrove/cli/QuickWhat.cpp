@@ -242,56 +242,6 @@ std::optional<std::string> namePair(std::string_view name) {
     return pair + '"';
 }
 
-// The record object that holds the byte at `offset`, found as CatalogLookup finds it: [start, end)
-// of its braces, when the offset lies outside strings, directly in a record of the "commands" array.
-// Strings are skipped a quote at a time: most of a catalog is inside them.
-std::optional<std::pair<size_t, size_t>> enclosingRecord(std::string_view json, size_t offset) {
-    std::vector<size_t> open;
-    size_t start = std::string_view::npos;
-    for (size_t i = 0; i < json.size(); ++i) {
-        if (i == offset) {
-            if (open.size() != 3 || json[open.back()] != '{')
-                return std::nullopt;
-            start = open.back();
-        }
-        switch (json[i]) {
-        case '"': {
-            // The closing quote: the first one after an even number of backslashes.
-            size_t close = i;
-            for (;;) {
-                const void* quote = std::memchr(json.data() + close + 1, '"', json.size() - close - 1);
-                if (!quote)
-                    return std::nullopt;
-                close = static_cast<size_t>(static_cast<const char*>(quote) - json.data());
-                size_t backslashes = 0;
-                while (close - backslashes - 1 > i && json[close - backslashes - 1] == '\\')
-                    ++backslashes;
-                if (backslashes % 2 == 0)
-                    break;
-            }
-            if (offset > i && offset <= close)
-                return std::nullopt; // inside a string
-            i = close;
-            break;
-        }
-        case '{':
-        case '[':
-            open.push_back(i);
-            break;
-        case '}':
-        case ']':
-            if (open.empty())
-                return std::nullopt;
-            if (open.back() == start)
-                return std::pair(start, i + 1);
-            open.pop_back();
-            break;
-        default:
-            break;
-        }
-    }
-    return std::nullopt;
-}
 
 struct Record {
     std::string name;
@@ -377,6 +327,55 @@ const Value* memberOf(const Value& library, const char* key, const std::string& 
 }
 
 } // namespace
+
+// Strings are skipped a quote at a time: most of a catalog is inside them.
+std::optional<std::pair<size_t, size_t>> enclosingRecord(std::string_view json, size_t offset) {
+    std::vector<size_t> open;
+    size_t start = std::string_view::npos;
+    for (size_t i = 0; i < json.size(); ++i) {
+        if (i == offset) {
+            if (open.size() != 3 || json[open.back()] != '{')
+                return std::nullopt;
+            start = open.back();
+        }
+        switch (json[i]) {
+        case '"': {
+            // The closing quote: the first one after an even number of backslashes.
+            size_t close = i;
+            for (;;) {
+                const void* quote = std::memchr(json.data() + close + 1, '"', json.size() - close - 1);
+                if (!quote)
+                    return std::nullopt;
+                close = static_cast<size_t>(static_cast<const char*>(quote) - json.data());
+                size_t backslashes = 0;
+                while (close - backslashes - 1 > i && json[close - backslashes - 1] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+            }
+            if (offset > i && offset <= close)
+                return std::nullopt; // inside a string
+            i = close;
+            break;
+        }
+        case '{':
+        case '[':
+            open.push_back(i);
+            break;
+        case '}':
+        case ']':
+            if (open.empty())
+                return std::nullopt;
+            if (open.back() == start)
+                return std::pair(start, i + 1);
+            open.pop_back();
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<int> answer(int argc, char** argv) {
     if (argc < 3 || std::strcmp(argv[1], "what") != 0)
