@@ -1,9 +1,6 @@
 #include "Reference.h"
 
-#include "CoreError.h"
-#include "Json.h"
-
-#include <QFile>
+#include "BundledLibrary.h"
 
 #include <bit>
 #include <cstring>
@@ -51,57 +48,37 @@ const std::array<KeywordGroup, 9> keywordGroups{{
 
 } // namespace
 
-QJsonArray toJson(const QList<Example>& examples) {
-    QJsonArray array;
-    for (const Example& example : examples)
-        array.append(QJsonObject{{u"line"_s, example.line}, {u"summary"_s, example.summary}});
-    return array;
+namespace {
+
+QString bundledText(BundledLibrary::Text text) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(BundledLibrary::texts + text.offset), text.length);
 }
 
-QList<Example> examplesFromJson(const QJsonValue& value, const QString& key) {
-    if (!value.isArray())
-        Json::throwWrongType(key);
-    QList<Example> examples;
-    for (const QJsonValue& item : value.toArray()) {
-        const QJsonObject example = Json::asObject(item, key);
-        examples.append({Json::requireString(example, u"line"_s), Json::requireString(example, u"summary"_s)});
-    }
-    return examples;
-}
-
-Table parseLibrary(const QByteArray& bytes) {
-    try {
-        const QJsonObject root = Json::parseObject(bytes);
-        Json::requireInteger(root, u"version"_s);
-        const QJsonObject commands = Json::requireObject(root, u"commands"_s);
-        Table table;
-        table.reserve(commands.size());
-        for (auto it = commands.begin(); it != commands.end(); ++it) {
-            const QJsonObject entry = Json::asObject(it.value(), u"commands"_s);
-            Description description{Json::requireString(entry, u"summary"_s),
-                                    categoryFromJson(Json::require(entry, u"category"_s), u"category"_s)};
-            if (!Json::isAbsent(entry, u"keywords"_s))
-                description.keywords = Json::requireStringList(entry, u"keywords"_s);
-            if (!Json::isAbsent(entry, u"examples"_s))
-                description.examples = examplesFromJson(entry.value(u"examples"_s), u"examples"_s);
-            table.insert(it.key(), std::move(description));
-        }
-        return table;
-    } catch (const CoreError&) {
-        return {};
-    }
-}
+} // namespace
 
 const Table& bundled() {
     static const Table table = [] {
-        QFile file(u":/reference/commands.zh-CN.json"_s);
-        return file.open(QIODevice::ReadOnly) ? parseLibrary(file.readAll()) : Table{};
+        Table entries;
+        entries.reserve(static_cast<qsizetype>(BundledLibrary::entryCount));
+        for (std::size_t i = 0; i < BundledLibrary::entryCount; ++i) {
+            const BundledLibrary::Entry& entry = BundledLibrary::entries[i];
+            Description description{bundledText(entry.summary), static_cast<CommandCategory>(entry.category)};
+            description.keywords.reserve(entry.keywordCount);
+            for (std::uint32_t k = entry.firstKeyword; k < entry.firstKeyword + entry.keywordCount; ++k)
+                description.keywords.append(bundledText(BundledLibrary::keywords[k]));
+            description.examples.reserve(entry.exampleCount);
+            for (std::uint32_t e = entry.firstExample; e < entry.firstExample + 2u * entry.exampleCount; e += 2)
+                description.examples.append(
+                    {bundledText(BundledLibrary::examples[e]), bundledText(BundledLibrary::examples[e + 1])});
+            entries.emplace(bundledText(entry.name), std::move(description));
+        }
+        return entries;
     }();
     return table;
 }
 
 qsizetype bundledCount() {
-    return bundled().size();
+    return static_cast<qsizetype>(BundledLibrary::entryCount);
 }
 
 std::optional<Description> purpose(const QString& name, const Table& table) {

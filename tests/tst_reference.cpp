@@ -93,17 +93,20 @@ private slots:
         QCOMPARE(Reference::parseLibrary(bytes).size(), 0);
     }
 
-    void bundledLibraryLoadsOnceFromAnyThread() {
-        QList<QFuture<qsizetype>> counts;
+    // The table the build writes out of the library file holds exactly what the file says, texts
+    // with quotes, backslashes and question marks included.
+    void bundledLibraryIsTheLibraryFileLoadedOnceFromAnyThread() {
+        QList<QFuture<const Reference::Table*>> tables;
         for (int i = 0; i < 4; ++i)
-            counts.append(QtConcurrent::run([] { return Reference::bundledCount(); }));
+            tables.append(QtConcurrent::run([] { return &Reference::bundled(); }));
         QFile file(u":/reference/commands.zh-CN.json"_s);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const qsizetype expected = Reference::parseLibrary(file.readAll()).size();
-        QVERIFY(expected > 0);
-        for (auto& count : counts)
-            QCOMPARE(count.result(), expected);
-        QCOMPARE(&Reference::bundled(), &Reference::bundled());
+        const Reference::Table expected = Reference::parseLibrary(file.readAll());
+        QVERIFY(!expected.isEmpty());
+        for (auto& table : tables)
+            QCOMPARE(table.result(), &Reference::bundled());
+        QCOMPARE(Reference::bundledCount(), expected.size());
+        QVERIFY(Reference::bundled() == expected);
     }
 };
 
