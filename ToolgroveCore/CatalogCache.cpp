@@ -1,12 +1,15 @@
 #include "CatalogCache.h"
+#include "/tmp/Trace.h"
 
 #include "CommandCategory.h"
+#include "Prefault.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 
 using namespace Qt::Literals::StringLiterals;
@@ -143,6 +146,41 @@ quint64 checksumOf(const char* data, qsizetype size) {
     return sum ^ (sum >> 32);
 }
 
+// The texts of a cache, each ended by a null as every QString is, in one allocation that the strings
+// share: one allocation instead of one per text, and the block goes when the last of its strings
+// does. A string that is changed gets its own copy, as with any shared string.
+class TextBlock {
+public:
+    explicit TextBlock(qsizetype units) : m_block(units, Qt::Uninitialized) {
+        Prefault::block(m_block.data(), static_cast<size_t>(units) * sizeof(QChar));
+        m_next = m_block.data();
+        m_end = m_next + units;
+    }
+
+    // Room for a text of `size` units and its null; nothing when the block is full.
+    QChar* take(qsizetype size) {
+        if (size >= m_end - m_next)
+            return nullptr;
+        QChar* start = m_next;
+        m_next += size + 1;
+        start[size] = QChar(0);
+        return start;
+    }
+
+    // A string of the text at `view`, which take() gave.
+    QString text(QStringView view) const {
+        QString::DataPointer part = m_block.data_ptr(); // a reference to the whole block
+        part.ptr = const_cast<char16_t*>(view.utf16());
+        part.size = view.size();
+        return QString(std::move(part));
+    }
+
+private:
+    QString m_block;
+    QChar* m_next = nullptr;
+    QChar* m_end = nullptr;
+};
+
 } // namespace
 
 QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
@@ -212,42 +250,60 @@ std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& cata
     const auto bodySize = header.get<quint64>();
     const auto checksum = header.get<quint64>();
     header.skipPadding();
+    traceMark("decode: begin");
     const char* body = header.position();
     if (header.failed() || bodySize != quint64(bytes.constData() + bytes.size() - body) ||
         checksumOf(body, static_cast<qsizetype>(bodySize)) != checksum)
         return std::nullopt;
 
+    traceMark("decode: checksum");
     Reader in(body, static_cast<qsizetype>(bodySize));
-    QList<QString> texts(in.count(4));
-    for (QString& entry : texts) {
+    // Sizes first, for the one block that holds every text.
+    const quint32 textCount = in.count(4);
+    qsizetype units = 0;
+    for (quint32 i = 0; i < textCount; ++i) {
+        const auto word = in.get<quint32>();
+        const quint32 size = word & ~latin1Flag;
+        if (!in.span(size) || (!(word & latin1Flag) && size % sizeof(QChar) != 0))
+            return std::nullopt;
+        units += (word & latin1Flag ? size : size / qsizetype(sizeof(QChar))) + 1;
+    }
+    in = Reader(body, static_cast<qsizetype>(bodySize));
+    in.count(4);
+    TextBlock block(units);
+    std::vector<QStringView> texts(textCount);
+    for (QStringView& entry : texts) {
         const auto word = in.get<quint32>();
         const quint32 size = word & ~latin1Flag;
         const char* data = in.span(size);
-        if (!data)
+        const qsizetype length = word & latin1Flag ? size : size / qsizetype(sizeof(QChar));
+        QChar* out = block.take(length);
+        if (!out)
             return std::nullopt;
         if (word & latin1Flag) {
-            entry = QString::fromLatin1(data, size);
+            for (quint32 i = 0; i < size; ++i)
+                out[i] = QChar(static_cast<char16_t>(static_cast<uchar>(data[i])));
         } else {
-            if (size % sizeof(QChar) != 0)
-                return std::nullopt;
-            entry = QString(size / sizeof(QChar), Qt::Uninitialized);
-            std::memcpy(entry.data(), data, size);
+            std::memcpy(out, data, size);
         }
+        entry = QStringView(out, length);
     }
     const auto text = [&](quint32 number) {
-        if (number >= quint32(texts.size())) {
+        if (number >= texts.size()) {
             in.fail();
             return QString();
         }
-        return texts[number];
+        return block.text(texts[number]);
     };
     const auto optionalText = [&](quint32 number) -> std::optional<QString> {
         return number == 0 ? std::nullopt : std::optional(text(number - 1));
     };
 
+    traceMark("decode: texts");
     ScanResult result;
     const quint32 recordCount = in.count(8 * 4);
     result.commands.reserve(recordCount);
+    Prefault::block(result.commands.data(), recordCount * sizeof(CommandRecord));
     for (quint32 i = 0; i < recordCount && !in.failed(); ++i) {
         CommandRecord record;
         record.name = text(in.get<quint32>());
@@ -269,6 +325,7 @@ std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& cata
             record.paths.append(text(in.get<quint32>()));
         result.commands.append(std::move(record));
     }
+    traceMark("decode: records");
     const quint32 warningCount = in.count(4);
     for (quint32 i = 0; i < warningCount; ++i)
         result.warnings.append(text(in.get<quint32>()));

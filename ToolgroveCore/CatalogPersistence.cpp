@@ -1,5 +1,7 @@
 #include "CatalogPersistence.h"
 
+#include "Prefault.h"
+
 #include "CoreError.h"
 #include "UnixHandles.h"
 
@@ -198,6 +200,7 @@ QByteArray readOpen(const QString& path, int fd, qint64 sizeHint, qint64 maxByte
     QByteArray bytes;
     qint64 capacity = maxBytes < 0 ? sizeHint + 1 : std::min(sizeHint + 1, maxBytes);
     bytes.resize(std::max<qint64>(capacity, 1));
+    Prefault::block(bytes.data(), static_cast<size_t>(bytes.size()));
     qsizetype filled = 0;
     for (;;) {
         if (maxBytes >= 0 && filled >= maxBytes)

@@ -1,6 +1,8 @@
 // Start-up of the window to its first painted command list, with a cached catalog of 50,000
 // records, against a bare Qt Widgets window that paints one line of Chinese text, both started as
-// whole processes the same way; and the resident memory of each at that moment.
+// whole processes the same way and timed from the start of the process to the end of that first
+// paint (what comes after it, the program's exit, is not start-up); and the resident memory of each
+// at that moment.
 #include "BenchSupport.h"
 #include "CatalogFile.h"
 #include "ScanResult.h"
@@ -24,7 +26,7 @@ using namespace BenchSupport;
 
 namespace {
 
-constexpr int rounds = 5;
+constexpr int rounds = 9;
 
 // The peak resident memory of this process in kilobytes.
 qint64 peakResidentKilobytes() {
@@ -38,7 +40,8 @@ qint64 peakResidentKilobytes() {
     return 0;
 }
 
-// Prints the peak memory and ends the event loop once the watched widget has painted.
+// Prints the peak memory and the monotonic clock's time, and ends the event loop, once the watched
+// widget has painted.
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(std::function<bool()> ready) : m_ready(std::move(ready)) {}
@@ -49,7 +52,8 @@ protected:
             m_done = true;
             // After this paint has been carried out.
             QTimer::singleShot(0, qApp, [] {
-                std::printf("%lld\n", static_cast<long long>(peakResidentKilobytes()));
+                const double painted = now();
+                std::printf("%lld %.6f\n", static_cast<long long>(peakResidentKilobytes()), painted);
                 std::fflush(stdout);
                 QApplication::exit(0);
             });
@@ -130,16 +134,29 @@ int main(int argc, char** argv) {
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString output = data.filePath(u"memory.txt"_s);
-    auto memoryOf = [&] {
+    // The child's line: its peak memory in kilobytes, then the clock's time at the end of its first paint.
+    struct Start {
+        double paintedAfter; // seconds from the start of the process
+        double megabytes;
+    };
+    const auto start = [&](const QStringList& arguments) {
+        const double started = now();
+        run({arguments}, {}, output, 0);
         QFile file(output);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() / 1024.0 : 0.0;
+        const QList<QByteArray> fields =
+            file.open(QIODevice::ReadOnly) ? file.readAll().simplified().split(' ') : QList<QByteArray>();
+        if (fields.size() != 2)
+            qFatal("%s printed no first paint", qPrintable(arguments.join(u' ')));
+        return Start{fields[1].toDouble() - started, fields[0].toLongLong() / 1024.0};
     };
     QList<double> window, bare, windowMemory, bareMemory;
     for (int round = 0; round < rounds; ++round) {
-        window.append(run({{self, u"--window"_s, data.path()}}, {}, output, 0).wall);
-        windowMemory.append(memoryOf());
-        bare.append(run({{self, u"--bare"_s}}, {}, output, 0).wall);
-        bareMemory.append(memoryOf());
+        const Start ours = start({self, u"--window"_s, data.path()});
+        window.append(ours.paintedAfter);
+        windowMemory.append(ours.megabytes);
+        const Start peer = start({self, u"--bare"_s});
+        bare.append(peer.paintedAfter);
+        bareMemory.append(peer.megabytes);
     }
     print(u"window over 50,000 cached records: %1 ms to the first painted list, peak %2 MB resident; "
           u"bare window: %3 ms, %4 MB"_s.arg(median(window) * 1000, 0, 'f', 0)

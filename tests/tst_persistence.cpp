@@ -132,6 +132,24 @@ private slots:
         QCOMPARE(cached->coverage[1].status, result.coverage[1].status);
         QCOMPARE(cached->coverage[0].executableCount, result.coverage[0].executableCount);
         QCOMPARE(cached->commands[1].summarySource.constData(), cached->commands[0].summarySource.constData());
+
+        // The decoded texts share one block: each still ends with a null, as code that hands a
+        // string's units to C functions expects, and a string that is changed, also the last one
+        // left of its block, changes alone.
+        for (const CommandRecord& record : cached->commands)
+            QCOMPARE(QStringView(reinterpret_cast<const char16_t*>(record.name.utf16())).size(), record.name.size());
+        QString shared = cached->commands[0].name;
+        shared.append(u"-changed"_s);
+        QCOMPARE(cached->commands[0].name, result.commands[0].name);
+        QCOMPARE(cached->commands[1].name, result.commands[1].name);
+        QString last;
+        {
+            const std::optional<ScanResult> again = file.loadCache();
+            QVERIFY(again);
+            last = again->commands.constLast().name;
+        }
+        last.append(u"-and-a-longer-tail-than-the-block-had-room-for"_s);
+        QCOMPARE(last, u"zz-and-a-longer-tail-than-the-block-had-room-for"_s);
     }
 
     // catalog.json stays the catalog: a cache that is missing, damaged, of another format or older than

@@ -3,6 +3,7 @@
 #include "CatalogPersistence.h"
 #include "CoreError.h"
 #include "DescriptionPackage.h"
+#include "store/CatalogOrder.h"
 #include "store/GroveStore.h"
 #include "LibraryFile.h"
 #include "LibraryState.h"
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -415,6 +417,30 @@ private slots:
         QCOMPARE(f.machine.scanCount(), 2);
     }
 
+    // A long first list shows its first screen before the rest is sorted: the count is the whole
+    // list's from the first moment, the selection is its first row, and the whole list follows.
+    void longCachedListShowsItsFirstScreenFirst() {
+        Fixture f;
+        QList<CommandRecord> many;
+        for (int i = 0; i < 1000; ++i)
+            many.append(record(u"tool-%1"_s.arg(i, 4, 10, QChar(u'0')), {}, CommandCategory::other));
+        many.append(record(u"ls"_s, {}, CommandCategory::files)); // on the everyday list, so listed first
+        CatalogPersistence::save(scanOf(many, 1, 0.1), f.file(u"catalog.json"_s));
+        f.machine.hold(true);
+        QList<qsizetype> counts;
+        GroveStore& store = f.start();
+        connect(&store, &GroveStore::resultsChanged, this, [&] { counts.append(store.matchedCount()); });
+
+        QTRY_COMPARE(store.results().size(), many.size());
+        QVERIFY(!counts.isEmpty());
+        QCOMPARE(counts, QList<qsizetype>(counts.size(), many.size()));
+        QCOMPARE(store.results().constFirst().name, u"ls"_s);
+        QCOMPARE(store.selection(), std::optional(u"ls"_s));
+        QCOMPARE(store.results().constLast().name, u"tool-0999"_s);
+        f.machine.releaseScan();
+        QVERIFY(f.settle());
+    }
+
     void cacheArrivingAfterAScanIsDropped() {
         Fixture f;
         // The cache loader waits until the test lets it return the cached catalog.
@@ -597,6 +623,58 @@ private slots:
     }
 
     // -- View state
+
+    // The orders as a plain stable sort by (rank, name) gives them, for lists that come in name order
+    // (a scan's), the other way round, shuffled, and with names that sort differently in UTF-16; and
+    // the first rows alone, as the first screen shows them.
+    void ordersAgreeWithAPlainSort_data() {
+        QTest::addColumn<CatalogOrder>("order");
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<QStringList>("priorities");
+        const QStringList priorities{u"zsh"_s, u"ls"_s, u"nowhere"_s, u"ls"_s, u"a10"_s};
+        for (CatalogOrder order : CatalogOrders::allCases) {
+            for (const QString& arrangement : {u"name order"_s, u"reversed"_s, u"shuffled"_s}) {
+                for (const QStringList& list : {QStringList(), priorities}) {
+                    const QString row = rawValue(order) + u", "_s + arrangement + (list.isEmpty() ? u""_s : u", ranked"_s);
+                    QTest::newRow(qPrintable(row)) << order << arrangement << list;
+                }
+            }
+        }
+    }
+    void ordersAgreeWithAPlainSort() {
+        QFETCH(CatalogOrder, order);
+        QFETCH(QString, arrangement);
+        QFETCH(QStringList, priorities);
+        QStringList names{u"ls"_s, u"zsh"_s, u"Zed"_s, u"a10"_s, u"a2"_s, u"\uFF41wide"_s, u"😀smile"_s, u"e\u0301cole"_s};
+        for (int i = 0; i < 300; ++i)
+            names.append(u"tool-%1"_s.arg(i, 3, 10, QChar(u'0')));
+        std::sort(names.begin(), names.end(), CatalogOrders::nameLess);
+        if (arrangement == u"reversed"_s)
+            std::reverse(names.begin(), names.end());
+        else if (arrangement == u"shuffled"_s)
+            std::shuffle(names.begin(), names.end(), std::mt19937(7));
+        QList<CommandRecord> records;
+        for (const QString& name : names)
+            records.append(CommandRecord::make(name, {u"/usr/bin/"_s + name}, std::nullopt, std::nullopt, false));
+
+        QList<CommandRecord> expected = records;
+        const auto rank = [&](const CommandRecord& record) {
+            const qsizetype at = order == CatalogOrder::recommended ? priorities.indexOf(record.name) : -1;
+            return at < 0 ? priorities.size() : at;
+        };
+        std::stable_sort(expected.begin(), expected.end(), [&](const CommandRecord& a, const CommandRecord& b) {
+            if (rank(a) != rank(b))
+                return rank(a) < rank(b);
+            return order == CatalogOrder::reverse ? CatalogOrders::nameLess(b.name, a.name)
+                                                  : CatalogOrders::nameLess(a.name, b.name);
+        });
+
+        QList<CommandRecord> sorted = records;
+        CatalogOrders::sort(sorted, order, priorities);
+        QCOMPARE(sorted, expected);
+        QCOMPARE(CatalogOrders::first(records, order, priorities, 12), expected.first(12));
+        QCOMPARE(CatalogOrders::first(records, order, priorities, 1000), expected);
+    }
 
     void visibleList_data() {
         QTest::addColumn<GroveNavigation>("navigation");

@@ -28,7 +28,11 @@ bool CatalogOrders::nameLess(const QString& left, const QString& right) {
     return Text::nameSortKey(left) < Text::nameSortKey(right);
 }
 
-void CatalogOrders::sort(QList<CommandRecord>& records, CatalogOrder order, const QStringList& priorities) {
+namespace {
+
+// The positions of `records` in the order asked for; with `limit`, only that many first ones.
+std::vector<qsizetype> orderedPositions(const QList<CommandRecord>& records, CatalogOrder order,
+                                        const QStringList& priorities, std::optional<qsizetype> limit = {}) {
     QHash<QString, int> ranks;
     if (order == CatalogOrder::recommended) {
         for (qsizetype i = priorities.size() - 1; i >= 0; --i) // the first occurrence of a name wins
@@ -43,10 +47,10 @@ void CatalogOrders::sort(QList<CommandRecord>& records, CatalogOrder order, cons
     };
     std::vector<Key> keys;
     keys.reserve(records.size());
-    for (const CommandRecord& record : std::as_const(records)) {
+    for (const CommandRecord& record : records) {
         QString name = Text::composedName(record.name);
         const bool high = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0xD800; });
-        keys.push_back(Key{ranks.value(record.name, unranked), high, std::move(name)});
+        keys.push_back(Key{ranks.isEmpty() ? unranked : ranks.value(record.name, unranked), high, std::move(name)});
     }
 
     const auto nameLess = [](const Key& left, const Key& right) {
@@ -63,21 +67,67 @@ void CatalogOrders::sort(QList<CommandRecord>& records, CatalogOrder order, cons
         }
         return false;
     };
-    // A scan lists its commands in name order: such a list is left as it is.
-    if (std::is_sorted(keys.cbegin(), keys.cend(), before))
-        return;
+    const auto positionBefore = [&](qsizetype a, qsizetype b) { return before(keys[a], keys[b]); };
+
     std::vector<qsizetype> positions(keys.size());
     std::iota(positions.begin(), positions.end(), 0);
-    std::stable_sort(positions.begin(), positions.end(),
-                     [&](qsizetype a, qsizetype b) { return before(keys[a], keys[b]); });
+    if (limit && *limit < qsizetype(positions.size())) {
+        // Names are unique in a list, so the first ones are the same as a stable sort's.
+        std::partial_sort(positions.begin(), positions.begin() + *limit, positions.end(), positionBefore);
+        positions.resize(static_cast<size_t>(*limit));
+        return positions;
+    }
+    // The few ranked names go first; the rest keep their order when it already is the one asked for,
+    // as with a scan's list, which comes in name order.
+    const auto rest = std::stable_partition(positions.begin(), positions.end(),
+                                            [&](qsizetype position) { return keys[position].rank != unranked; });
+    std::stable_sort(positions.begin(), rest, positionBefore);
+    if (!std::is_sorted(rest, positions.end(), positionBefore)) {
+        // Each one strictly before the one ahead of it (a name order asked for reversed): turned round,
+        // with no equal neighbours whose order would change.
+        const bool reversed = std::adjacent_find(rest, positions.end(), [&](qsizetype a, qsizetype b) {
+                                  return !positionBefore(b, a);
+                              }) == positions.end();
+        if (reversed)
+            std::reverse(rest, positions.end());
+        else
+            std::stable_sort(rest, positions.end(), positionBefore);
+    }
+    return positions;
+}
 
+QList<CommandRecord> recordsAt(const QList<CommandRecord>& records, const std::vector<qsizetype>& positions) {
+    QList<CommandRecord> picked;
+    picked.reserve(static_cast<qsizetype>(positions.size()));
+    for (qsizetype position : positions)
+        picked.append(records[position]);
+    return picked;
+}
+
+} // namespace
+
+void CatalogOrders::sort(QList<CommandRecord>& records, CatalogOrder order, const QStringList& priorities) {
+    const std::vector<qsizetype> positions = orderedPositions(records, order, priorities);
+    bool inOrder = true;
+    for (size_t i = 0; i < positions.size() && inOrder; ++i)
+        inOrder = positions[i] == qsizetype(i);
+    if (inOrder)
+        return;
+    // Records of a list shared with others (the catalog itself) are copied, not detached first.
+    if (!records.isDetached()) {
+        records = recordsAt(records, positions);
+        return;
+    }
     QList<CommandRecord> sorted;
     sorted.reserve(records.size());
-    // Records of a list shared with others (the catalog itself) are copied, not detached first.
-    const bool own = records.isDetached();
     for (qsizetype position : positions)
-        sorted.append(own ? std::move(records[position]) : std::as_const(records)[position]);
+        sorted.append(std::move(records[position]));
     records = std::move(sorted);
+}
+
+QList<CommandRecord> CatalogOrders::first(const QList<CommandRecord>& records, CatalogOrder order,
+                                          const QStringList& priorities, qsizetype count) {
+    return recordsAt(records, orderedPositions(records, order, priorities, count));
 }
 
 QString rawValue(CatalogOrder order) {

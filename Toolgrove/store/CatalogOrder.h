@@ -29,6 +29,9 @@ bool nameLess(const QString& left, const QString& right);
 // Sorts `records` stably. `recommended` puts the names of `priorities` first, in that list's order,
 // then every other name ascending.
 void sort(QList<CommandRecord>& records, CatalogOrder order, const QStringList& priorities);
+// The first `count` records of that order, without sorting the rest.
+QList<CommandRecord> first(const QList<CommandRecord>& records, CatalogOrder order, const QStringList& priorities,
+                           qsizetype count);
 
 } // namespace CatalogOrders
 

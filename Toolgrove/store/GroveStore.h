@@ -221,6 +221,8 @@ private:
         std::optional<QSet<QString>> members;
         CatalogOrder order = CatalogOrder::recommended;
         QStringList priorities;
+        // The first list since start: a long one shows its first screen before the rest is sorted.
+        bool firstScreenFirst = false;
     };
 
     // Runs `work` on the store's pool; it reports back with queued calls to the store.
@@ -255,7 +257,8 @@ private:
 
     RefreshInputs captureRefreshInputs() const;
     void startRefresh(RefreshInputs inputs, quint64 generation);
-    void applyRefresh(quint64 generation, const CatalogSearch::Ranking& list);
+    // `partial`: the first screen of a longer list that follows; `matched` then counts the whole list.
+    void applyRefresh(quint64 generation, const CatalogSearch::Ranking& list, bool partial = false);
 
     // Applies `edit` to the newest library and saves it (LibraryFile::update); on failure applies it
     // to the library in memory and returns the message.

@@ -5,6 +5,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// More rows than the tallest window shows.
+constexpr qsizetype firstScreenRows = 200;
+
+} // namespace
+
 // The inputs of the visible list and the list itself, computed in the background.
 
 void GroveStore::setNavigation(const GroveNavigation& navigation) {
@@ -115,6 +122,7 @@ GroveStore::RefreshInputs GroveStore::captureRefreshInputs() const {
         inputs.source = m_source;
     inputs.order = m_order;
     inputs.priorities = orderPriorities();
+    inputs.firstScreenFirst = m_results.isEmpty();
     // A query (blanks included) searches the whole catalog when the user asked for that.
     if (!m_query.isEmpty() && m_searchEverywhere)
         return inputs;
@@ -157,8 +165,16 @@ void GroveStore::startRefresh(RefreshInputs inputs, quint64 generation) {
             }
         } else {
             list.records = inputs.index->unsearched(inputs.category, inputs.source, inputs.members);
-            CatalogOrders::sort(list.records, inputs.order, inputs.priorities);
             list.matched = list.records.size();
+            if (inputs.firstScreenFirst && list.records.size() > firstScreenRows) {
+                const CatalogSearch::Ranking screen{
+                    CatalogOrders::first(list.records, inputs.order, inputs.priorities, firstScreenRows),
+                    list.matched};
+                QMetaObject::invokeMethod(
+                    this, [this, generation, screen] { applyRefresh(generation, screen, true); },
+                    Qt::QueuedConnection);
+            }
+            CatalogOrders::sort(list.records, inputs.order, inputs.priorities);
         }
         QMetaObject::invokeMethod(
             this, [this, generation, list] { applyRefresh(generation, list); }, Qt::QueuedConnection);
@@ -168,10 +184,15 @@ void GroveStore::startRefresh(RefreshInputs inputs, quint64 generation) {
     });
 }
 
-void GroveStore::applyRefresh(quint64 generation, const CatalogSearch::Ranking& list) {
+void GroveStore::applyRefresh(quint64 generation, const CatalogSearch::Ranking& list, bool partial) {
     if (generation != m_refreshGeneration)
         return; // superseded: the refresh that replaced it writes the list
     setResults(list.records, list.matched);
+    if (partial) {
+        if (!m_selection && !m_results.isEmpty())
+            setSelection(m_results.constFirst().name);
+        return;
+    }
     setFiltering(false);
     const bool listed = m_selection && std::any_of(m_results.cbegin(), m_results.cend(),
                                                    [&](const CommandRecord& r) { return r.name == *m_selection; });
@@ -189,14 +210,25 @@ void GroveStore::rebuildIndex() {
 
     const bool newCatalog = !m_index || m_indexedVersion != m_commandsVersion;
     if (newCatalog) {
-        // The sources depend on the commands alone.
-        QSet<QString> sources;
-        for (const CommandRecord& record : std::as_const(m_commands))
-            sources.insert(record.source());
-        m_sourceValues = QStringList(sources.cbegin(), sources.cend());
-        std::sort(m_sourceValues.begin(), m_sourceValues.end(), CatalogOrders::nameLess);
+        // The sources depend on the commands alone; with many commands, working them out would keep
+        // the first list waiting.
+        runInBackground([this, commands = m_commands, version = m_commandsVersion] {
+            QSet<QString> sources;
+            for (const CommandRecord& record : commands)
+                sources.insert(record.source());
+            QStringList values(sources.cbegin(), sources.cend());
+            std::sort(values.begin(), values.end(), CatalogOrders::nameLess);
+            QMetaObject::invokeMethod(
+                this,
+                [this, values, version] {
+                    if (version != m_commandsVersion || values == m_sourceValues)
+                        return;
+                    m_sourceValues = values;
+                    emit sourceValuesChanged();
+                },
+                Qt::QueuedConnection);
+        });
     }
-    emit sourceValuesChanged();
 
     // The search text depends on the commands, the notes and the category overrides alone, so a
     // change of favorites, groups or directories keeps the index. Unchanged maps share their data,
