@@ -1,5 +1,4 @@
 #include "CatalogCache.h"
-#include "/tmp/Trace.h"
 
 #include "CommandCategory.h"
 #include "Prefault.h"
@@ -250,13 +249,11 @@ std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& cata
     const auto bodySize = header.get<quint64>();
     const auto checksum = header.get<quint64>();
     header.skipPadding();
-    traceMark("decode: begin");
     const char* body = header.position();
     if (header.failed() || bodySize != quint64(bytes.constData() + bytes.size() - body) ||
         checksumOf(body, static_cast<qsizetype>(bodySize)) != checksum)
         return std::nullopt;
 
-    traceMark("decode: checksum");
     Reader in(body, static_cast<qsizetype>(bodySize));
     // Sizes first, for the one block that holds every text.
     const quint32 textCount = in.count(4);
@@ -299,7 +296,6 @@ std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& cata
         return number == 0 ? std::nullopt : std::optional(text(number - 1));
     };
 
-    traceMark("decode: texts");
     ScanResult result;
     const quint32 recordCount = in.count(8 * 4);
     result.commands.reserve(recordCount);
@@ -325,7 +321,6 @@ std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& cata
             record.paths.append(text(in.get<quint32>()));
         result.commands.append(std::move(record));
     }
-    traceMark("decode: records");
     const quint32 warningCount = in.count(4);
     for (quint32 i = 0; i < warningCount; ++i)
         result.warnings.append(text(in.get<quint32>()));
