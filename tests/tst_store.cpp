@@ -1021,7 +1021,7 @@ private slots:
         f.panels.openAnswer = path;
         store.importDescriptions();
         QCOMPARE(f.panels.asked, QStringList{u"导入命令说明库"_s});
-        QCOMPARE(store.error(), u"导入失败，原说明保留："_s + (reason.contains(u"%1"_s) ? reason.arg(path) : reason));
+        QTRY_COMPARE(store.error(), u"导入失败，原说明保留："_s + (reason.contains(u"%1"_s) ? reason.arg(path) : reason));
         QCOMPARE(store.library(), sampleLibrary());
         QCOMPARE(fileBytes(f.file(u"library.json"_s)), savedBytes);
     }
@@ -1046,7 +1046,7 @@ private slots:
                                  {u"git"_s, QJsonObject{{u"summary"_s, u"版本管理 "_s}}}}));
         f.panels.openAnswer = path;
         store.importDescriptions();
-        QCOMPARE(store.error(), mergeNotice);
+        QTRY_COMPARE(store.error(), mergeNotice);
         QCOMPARE(store.library().notes.value(u"git"_s), u"版本管理 "_s);
         QCOMPARE(store.library().categories.value(u"awk"_s), CommandCategory::network);
         QCOMPARE(store.library().favorites, library.favorites);
@@ -1060,7 +1060,18 @@ private slots:
         store.clearError();
         writeFile(path, paddedPackage(5'000'000));
         store.importDescriptions();
-        QCOMPARE(store.error(), mergeNotice);
+        QTRY_COMPARE(store.error(), mergeNotice);
+
+        // A change the window saves while an import is on its way stays, and so does the import.
+        store.clearError();
+        writeFile(path, package({{u"jq"_s, QJsonObject{{u"summary"_s, u"处理 JSON"_s}}}}));
+        store.importDescriptions();
+        store.toggleFavorite(u"awk"_s);
+        QTRY_COMPARE(store.error(), mergeNotice);
+        QVERIFY(f.settle());
+        QCOMPARE(store.library().notes.value(u"jq"_s), u"处理 JSON"_s);
+        QVERIFY(store.library().favorites.contains(u"awk"_s));
+        QCOMPARE(f.savedLibrary(), store.library());
     }
 
     void importShowsAFailedSaveBesideTheNotice() {
@@ -1077,7 +1088,7 @@ private slots:
         writeFile(path, package({{u"git"_s, QJsonObject{{u"summary"_s, u"版本管理"_s}}}}));
         f.panels.openAnswer = path;
         store.importDescriptions();
-        QCOMPARE(store.error(), u"个人数据保存失败："_s + reason + u'\n' + mergeNotice);
+        QTRY_COMPARE(store.error(), u"个人数据保存失败："_s + reason + u'\n' + mergeNotice);
         QCOMPARE(store.library().notes.value(u"git"_s), u"版本管理"_s);
     }
 

@@ -8,6 +8,7 @@
 #include "CommandRecord.h"
 #include "CommandScanner.h"
 #include "store/GroveNavigation.h"
+#include "LibraryFile.h"
 #include "LibraryState.h"
 #include "ManualReader.h"
 #include "ScanRecords.h"
@@ -181,7 +182,8 @@ public:
     // Saves the library as it is and rebuilds the derived state.
     void persist();
 
-    // Description packages, through the open and save panels. The export writes only what an import
+    // Description packages, through the open and save panels. The import reads, checks, merges and
+    // saves in the background and is shown when it is done. The export writes only what an import
     // takes back and says how many descriptions it left out.
     void importDescriptions();
     void exportDescriptions();
@@ -265,6 +267,15 @@ private:
     std::optional<QString> saveChange(const std::function<void(LibraryState&)>& edit);
     // saveChange(), then announces the library and shows a failure.
     void changeLibrary(const std::function<void(LibraryState&)>& edit);
+    // What an import in the background ends with: the package refused, the library it saved, or the
+    // package to merge into the library in memory because the save failed.
+    struct ImportOutcome {
+        std::optional<QString> refused;
+        std::optional<LibraryFile::Snapshot> saved;
+        std::optional<QString> saveFailure;
+        QByteArray package;
+    };
+    void applyImport(const ImportOutcome& outcome);
 
     void setCommands(const QList<CommandRecord>& commands);
     void setResults(const QList<CommandRecord>& results, qsizetype matchedCount);
