@@ -135,9 +135,8 @@ void GroveStore::refreshPurposes() {
         } catch (const std::exception& failure) {
             QMetaObject::invokeMethod(
                 this,
-                [this, message = CoreError::describe(failure)] {
-                    setError(u"命令补全的说明保存失败："_s + message);
-                },
+                // Beside what is shown already (a failed library save says the same about the folder).
+                [this, message = CoreError::describe(failure)] { addNotice(u"命令补全的说明保存失败："_s + message); },
                 Qt::QueuedConnection);
         }
     }));
