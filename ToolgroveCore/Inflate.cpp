@@ -43,13 +43,16 @@ struct ZlibInflater {
 };
 
 // The compressed bytes of one member, read through a buffer the engines inflate from. With a
-// history, every byte read is also kept there, so that another engine can read the member again.
+// history, the bytes a refill replaces are kept there, so that another engine can read the member
+// again: the history, then the buffer, then what the source still gives.
 class Input {
 public:
     explicit Input(const Source& source, std::vector<char>* history = nullptr) : m_source(source), m_history(history) {}
 
     // Replaces the buffer's contents with the next bytes; false at the end of the file or on an error.
     bool refill() {
+        if (m_history)
+            m_history->insert(m_history->end(), m_buffer, m_buffer + m_size);
         m_size = read(m_buffer, inputSize);
         return m_size > 0;
     }
@@ -69,7 +72,9 @@ public:
         }
     }
 
-    // Fills `out` with `count` bytes: those at `from` in the buffer, then more from the source.
+    // Fills `out` with `count` bytes: those at `from` in the buffer, then more from the source. It
+    // reads only the trailer, after which the member is never read again: what it reads past the
+    // buffer stays out of the history.
     bool take(qsizetype from, unsigned char* out, qsizetype count) {
         const qsizetype have = std::min(count, m_size - from);
         if (have > 0)
@@ -87,12 +92,7 @@ public:
     qsizetype size() const { return m_size; }
 
 private:
-    qsizetype read(char* buffer, qsizetype size) {
-        const qsizetype got = m_source(buffer, size);
-        if (m_history && got > 0)
-            m_history->insert(m_history->end(), buffer, buffer + got);
-        return got;
-    }
+    qsizetype read(char* buffer, qsizetype size) { return m_source(buffer, size); }
 
     // Whether the bytes so far may still grow into a valid header: a shorter file cannot.
     bool couldBeHeaderStart() const {
@@ -275,6 +275,7 @@ std::optional<qsizetype> gzipHead(const Source& source, char* text, qsizetype ca
         const IsalOutcome outcome = isalHead(input, header, text, capacity);
         if (!outcome.damaged)
             return outcome.size;
+        history.insert(history.end(), input.data(), input.data() + input.size());
         // Damaged data: zlib reads the member again, from the bytes already read on, and decides
         // as it always has, so both engines give the same answer.
         size_t replayed = 0;
