@@ -17,6 +17,10 @@ namespace {
 // Eight kilobytes of page text rarely take more than this compressed: one read in most cases.
 constexpr qsizetype inputSize = 16384;
 constexpr qsizetype trailerSize = 8;
+#ifdef TOOLGROVE_HAVE_ISAL
+// The fewest compressed bytes ISA-L is handed at a time.
+constexpr qsizetype minimumPiece = 256;
+#endif
 
 // A raw deflate decompressor of zlib that lives as long as its thread.
 struct ZlibInflater {
@@ -188,10 +192,20 @@ IsalOutcome isalHead(Input& input, qsizetype header, char* text, qsizetype capac
     isal_inflate_reset(&state);
     state.crc_flag = ISAL_DEFLATE;
     state.hist_bits = 0; // the full window of 32 KB
-    state.next_in = reinterpret_cast<uint8_t*>(input.data() + header);
-    state.avail_in = static_cast<uint32_t>(input.size() - header);
     state.next_out = reinterpret_cast<uint8_t*>(text);
     state.avail_out = static_cast<uint32_t>(capacity);
+    // ISA-L decodes as far ahead as its input reaches, and the text past `capacity` is wasted work:
+    // it gets the buffered bytes in pieces of about a third of the text still wanted, what page text
+    // takes compressed.
+    qsizetype position = header;
+    const auto handOn = [&] {
+        const qsizetype piece = std::max<qsizetype>(minimumPiece, state.avail_out / 3);
+        const qsizetype count = std::min(piece, input.size() - position);
+        state.next_in = reinterpret_cast<uint8_t*>(input.data() + position);
+        state.avail_in = static_cast<uint32_t>(count);
+        position += count;
+    };
+    handOn();
     while (state.block_state != ISAL_BLOCK_FINISH) {
         const uint32_t inBefore = state.avail_in;
         const uint32_t outBefore = state.avail_out;
@@ -202,10 +216,12 @@ IsalOutcome isalHead(Input& input, qsizetype header, char* text, qsizetype capac
         if (state.block_state == ISAL_BLOCK_FINISH)
             break;
         if (state.avail_in == 0) {
-            if (!input.refill())
-                return {}; // the end of the file inside the stream: truncated
-            state.next_in = reinterpret_cast<uint8_t*>(input.data());
-            state.avail_in = static_cast<uint32_t>(input.size());
+            if (position == input.size()) {
+                if (!input.refill())
+                    return {}; // the end of the file inside the stream: truncated
+                position = 0;
+            }
+            handOn();
         } else if (state.avail_in == inBefore && state.avail_out == outBefore) {
             return {std::nullopt, true}; // no progress with input and room left
         }
