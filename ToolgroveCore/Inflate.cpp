@@ -17,6 +17,10 @@ namespace {
 // Eight kilobytes of page text rarely take more than this compressed: one read in most cases.
 constexpr qsizetype inputSize = 16384;
 constexpr qsizetype trailerSize = 8;
+#ifdef TOOLGROVE_HAVE_ISAL
+// The fewest compressed bytes ISA-L is handed at a time.
+constexpr qsizetype minimumPiece = 256;
+#endif
 
 // A raw deflate decompressor of zlib that lives as long as its thread.
 struct ZlibInflater {
@@ -43,13 +47,16 @@ struct ZlibInflater {
 };
 
 // The compressed bytes of one member, read through a buffer the engines inflate from. With a
-// history, every byte read is also kept there, so that another engine can read the member again.
+// history, the bytes a refill replaces are kept there, so that another engine can read the member
+// again: the history, then the buffer, then what the source still gives.
 class Input {
 public:
     explicit Input(const Source& source, std::vector<char>* history = nullptr) : m_source(source), m_history(history) {}
 
     // Replaces the buffer's contents with the next bytes; false at the end of the file or on an error.
     bool refill() {
+        if (m_history)
+            m_history->insert(m_history->end(), m_buffer, m_buffer + m_size);
         m_size = read(m_buffer, inputSize);
         return m_size > 0;
     }
@@ -69,7 +76,9 @@ public:
         }
     }
 
-    // Fills `out` with `count` bytes: those at `from` in the buffer, then more from the source.
+    // Fills `out` with `count` bytes: those at `from` in the buffer, then more from the source. It
+    // reads only the trailer, after which the member is never read again: what it reads past the
+    // buffer stays out of the history.
     bool take(qsizetype from, unsigned char* out, qsizetype count) {
         const qsizetype have = std::min(count, m_size - from);
         if (have > 0)
@@ -87,12 +96,7 @@ public:
     qsizetype size() const { return m_size; }
 
 private:
-    qsizetype read(char* buffer, qsizetype size) {
-        const qsizetype got = m_source(buffer, size);
-        if (m_history && got > 0)
-            m_history->insert(m_history->end(), buffer, buffer + got);
-        return got;
-    }
+    qsizetype read(char* buffer, qsizetype size) { return m_source(buffer, size); }
 
     // Whether the bytes so far may still grow into a valid header: a shorter file cannot.
     bool couldBeHeaderStart() const {
@@ -188,10 +192,20 @@ IsalOutcome isalHead(Input& input, qsizetype header, char* text, qsizetype capac
     isal_inflate_reset(&state);
     state.crc_flag = ISAL_DEFLATE;
     state.hist_bits = 0; // the full window of 32 KB
-    state.next_in = reinterpret_cast<uint8_t*>(input.data() + header);
-    state.avail_in = static_cast<uint32_t>(input.size() - header);
     state.next_out = reinterpret_cast<uint8_t*>(text);
     state.avail_out = static_cast<uint32_t>(capacity);
+    // ISA-L decodes as far ahead as its input reaches, and the text past `capacity` is wasted work:
+    // it gets the buffered bytes in pieces of about a third of the text still wanted, what page text
+    // takes compressed.
+    qsizetype position = header;
+    const auto handOn = [&] {
+        const qsizetype piece = std::max<qsizetype>(minimumPiece, state.avail_out / 3);
+        const qsizetype count = std::min(piece, input.size() - position);
+        state.next_in = reinterpret_cast<uint8_t*>(input.data() + position);
+        state.avail_in = static_cast<uint32_t>(count);
+        position += count;
+    };
+    handOn();
     while (state.block_state != ISAL_BLOCK_FINISH) {
         const uint32_t inBefore = state.avail_in;
         const uint32_t outBefore = state.avail_out;
@@ -202,10 +216,12 @@ IsalOutcome isalHead(Input& input, qsizetype header, char* text, qsizetype capac
         if (state.block_state == ISAL_BLOCK_FINISH)
             break;
         if (state.avail_in == 0) {
-            if (!input.refill())
-                return {}; // the end of the file inside the stream: truncated
-            state.next_in = reinterpret_cast<uint8_t*>(input.data());
-            state.avail_in = static_cast<uint32_t>(input.size());
+            if (position == input.size()) {
+                if (!input.refill())
+                    return {}; // the end of the file inside the stream: truncated
+                position = 0;
+            }
+            handOn();
         } else if (state.avail_in == inBefore && state.avail_out == outBefore) {
             return {std::nullopt, true}; // no progress with input and room left
         }
@@ -275,6 +291,7 @@ std::optional<qsizetype> gzipHead(const Source& source, char* text, qsizetype ca
         const IsalOutcome outcome = isalHead(input, header, text, capacity);
         if (!outcome.damaged)
             return outcome.size;
+        history.insert(history.end(), input.data(), input.data() + input.size());
         // Damaged data: zlib reads the member again, from the bytes already read on, and decides
         // as it always has, so both engines give the same answer.
         size_t replayed = 0;

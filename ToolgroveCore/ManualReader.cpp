@@ -1,5 +1,6 @@
 #include "ManualReader.h"
 
+#include "FileHeadBatch.h"
 #include "Inflate.h"
 #include "LocalVolume.h"
 #include "SafeProcess.h"
@@ -38,8 +39,8 @@ constexpr qsizetype summaryBytes = 8192;
 constexpr qsizetype maxSummaryLength = 240;
 constexpr qsizetype maxDocumentLength = 60'000;
 constexpr char16_t sections[] = {u'1', u'8', u'6'};
-// Pages a thread takes at a time from a batch: neighbours share their folder.
-constexpr qsizetype pagesPerTake = 32;
+// Pages a thread takes at a time: neighbours share their folder, and the take is read as one batch.
+constexpr qsizetype pagesPerTake = FileHeadBatch::maxFiles;
 #ifdef Q_OS_MACOS
 constexpr bool inflatePages = false; // pages there are plain; a compressed one has no summary
 #else
@@ -430,6 +431,16 @@ std::optional<QString> summaryOfText(QByteArrayView text) {
     return Text::leftGraphemes(cleaned, maxSummaryLength);
 }
 
+// The summary in the first bytes of a page's text.
+std::optional<QString> summaryOfHead(QByteArrayView text) {
+    // The read limit may cut the last character in two; that is our cut, not a fault of the page.
+    if (text.size() == summaryBytes)
+        text.truncate(withoutCutCharacter(text));
+    if (!isValidUtf8(text))
+        return std::nullopt;
+    return summaryOfText(text);
+}
+
 // The summary of one page, opened through `opener`.
 std::optional<QString> summaryOf(const QString& path, PageOpener& opener) {
     const bool compressed = path.endsWith(u".gz"_s);
@@ -442,13 +453,35 @@ std::optional<QString> summaryOf(const QString& path, PageOpener& opener) {
     const std::optional<qsizetype> size = compressed ? readGzipHead(file.get(), head) : readPlainHead(file.get(), head);
     if (!size)
         return std::nullopt;
-    QByteArrayView text(head, *size);
-    // The read limit may cut the last character in two; that is our cut, not a fault of the page.
-    if (text.size() == summaryBytes)
-        text.truncate(withoutCutCharacter(text));
-    if (!isValidUtf8(text))
-        return std::nullopt;
-    return summaryOfText(text);
+    return summaryOfHead(QByteArrayView(head, *size));
+}
+
+// The summary of one page from the first bytes a batch read of it (`start`, nothing when the batch
+// could not read it). Those bytes may stop short of the file's end; a page they do not decide is
+// read again through `opener` from its start.
+std::optional<QString> summaryOf(const QString& path, std::optional<QByteArrayView> start, PageOpener& opener) {
+    const bool compressed = path.endsWith(u".gz"_s);
+    if (!start || (compressed && !inflatePages))
+        return summaryOf(path, opener);
+    if (!compressed) {
+        if (start->size() < summaryBytes)
+            return summaryOf(path, opener);
+        return summaryOfHead(start->first(summaryBytes));
+    }
+    char head[summaryBytes];
+    qsizetype position = 0;
+    bool ranOut = false;
+    const Inflate::Source source = [&](char* buffer, qsizetype size) {
+        const qsizetype count = std::min(size, start->size() - position);
+        std::memcpy(buffer, start->data() + position, static_cast<size_t>(count));
+        position += count;
+        ranOut = ranOut || count == 0;
+        return count;
+    };
+    const std::optional<qsizetype> size = Inflate::gzipHead(source, head, summaryBytes);
+    if (!size)
+        return ranOut ? summaryOf(path, opener) : std::nullopt;
+    return summaryOfHead(QByteArrayView(head, *size));
 }
 
 } // namespace
@@ -536,15 +569,25 @@ QList<std::optional<QString>> summaries(const QStringList& paths, const std::fun
     std::atomic<qsizetype> next = 0;
     const auto work = [&] {
         PageOpener opener;
+        // Opens and reads the pages of a take together, with one system call where the system can.
+        // Setting that up costs as much as reading a dozen pages one by one: a short list is read so.
+        std::optional<FileHeadBatch> batch;
+        if (paths.size() >= pagesPerTake)
+            batch.emplace();
         for (;;) {
             const qsizetype first = next.fetch_add(pagesPerTake);
             if (first >= paths.size())
                 return;
             const qsizetype last = std::min(first + pagesPerTake, paths.size());
+            if (keepReading && !keepReading())
+                return;
+            if (batch)
+                batch->read(std::span(paths.constData() + first, static_cast<size_t>(last - first)));
             for (qsizetype i = first; i < last; ++i) {
                 if (keepReading && !keepReading())
                     return;
-                out[i] = summaryOf(paths[i], opener);
+                out[i] = batch && batch->isAvailable() ? summaryOf(paths[i], batch->head(i - first), opener)
+                                                       : summaryOf(paths[i], opener);
             }
         }
     };

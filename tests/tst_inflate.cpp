@@ -131,10 +131,14 @@ private slots:
             char zlibText[capacity], otherText[capacity];
             const auto expected = Inflate::gzipHead(damaged, zlibText, capacity, Inflate::Engine::zlib);
             for (const Inflate::Engine engine : engines()) {
-                const auto got = Inflate::gzipHead(damaged, otherText, capacity, engine);
-                QVERIFY2(got == expected, qPrintable(u"damage at byte %1"_s.arg(at)));
-                if (got)
-                    QCOMPARE(QByteArray(otherText, *got), QByteArray(zlibText, *expected));
+                // All at once, and in pieces of 64 bytes: the input buffer is then refilled many
+                // times before the damage, and an engine that decodes ahead still reaches it.
+                for (const qsizetype chunk : {0, 64}) {
+                    const auto got = Inflate::gzipHead(damaged, otherText, capacity, engine, chunk);
+                    QVERIFY2(got == expected, qPrintable(u"damage at byte %1, pieces of %2"_s.arg(at).arg(chunk)));
+                    if (got)
+                        QCOMPARE(QByteArray(otherText, *got), QByteArray(zlibText, *expected));
+                }
             }
         }
     }

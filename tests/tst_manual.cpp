@@ -49,7 +49,42 @@ QByteArray filler(qsizetype count) {
     return bytes + '\n';
 }
 
-enum class Packing { plain, gzip, namedGzip, truncatedGzip, corruptGzip, plainNamedGz };
+// Holds a pipe open for writing without writing, and lets go of it after a generous delay.
+class LeavingPipeWriter {
+public:
+    explicit LeavingPipeWriter(const QString& pipe)
+        : m_fd(::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC)),
+          m_thread([this](std::stop_token stop) {
+              std::mutex mutex;
+              std::condition_variable_any wake;
+              std::unique_lock lock(mutex);
+              if (wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; }) || stop.stop_requested())
+                  return;
+              m_released = true;
+              ::close(m_fd.exchange(-1));
+          }) {}
+    ~LeavingPipeWriter() { stopAndCheckReleased(); }
+
+    // Stops waiting (if the delay has not passed) and tells whether letting go released the reader.
+    bool stopAndCheckReleased() {
+        m_thread.request_stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (const int fd = m_fd.exchange(-1); fd >= 0)
+            ::close(fd);
+        return m_released;
+    }
+
+private:
+    std::atomic<int> m_fd;
+    std::atomic<bool> m_released = false;
+    std::jthread m_thread; // last: started after the members it uses exist
+};
+
+// Enough pages for ManualReader::summaries() to read them in batches.
+constexpr qsizetype manyPages = 64;
+
+enum class Packing { plain, gzip, namedGzip, longHeaderGzip, truncatedGzip, corruptGzip, plainNamedGz };
 
 } // namespace
 
@@ -139,6 +174,8 @@ private slots:
         QTest::newRow("gzip limit cuts a character") << cut << Packing::gzip << some(u"cut here"_s);
         QTest::newRow("gzip header with a file name")
             << man << Packing::namedGzip << some(u"list directory contents"_s);
+        QTest::newRow("gzip data beyond the first 16 KB")
+            << man << Packing::longHeaderGzip << some(u"list directory contents"_s);
         QTest::newRow("truncated gzip") << man << Packing::truncatedGzip << none;
         QTest::newRow("corrupt gzip") << man << Packing::corruptGzip << none;
         QTest::newRow("plain text named .gz") << man << Packing::plainNamedGz << none;
@@ -159,12 +196,21 @@ private slots:
             bytes[3] = static_cast<char>(bytes[3] | 0x08); // the original file name follows the fixed header
             bytes.insert(10, QByteArray("page.1\0", 7));
         }
+        if (packing == Packing::longHeaderGzip) {
+            // An extra field that fills nearly 16 KB before the compressed text begins.
+            constexpr qsizetype extra = 16'300;
+            bytes[3] = static_cast<char>(bytes[3] | 0x04);
+            bytes.insert(10, QByteArray(1, char(extra & 0xFF)) + char(extra >> 8) + QByteArray(extra, 'x'));
+        }
         if (packing == Packing::truncatedGzip)
             bytes.chop(12); // the end of the deflate data and the trailer
         if (packing == Packing::corruptGzip)
             bytes[bytes.size() - 6] = static_cast<char>(bytes[bytes.size() - 6] ^ 0x55); // in the check sum
         const QString path = write(name, bytes);
         QCOMPARE(ManualReader::summary(path, u"ignored"_s), expected);
+        // A long list is read in batches of pages at a time; each page gives the same summary there.
+        QCOMPARE(ManualReader::summaries(QStringList(manyPages, path)),
+                 QList<std::optional<QString>>(manyPages, expected));
     }
 
     void missingPageHasNoSummary() {
@@ -174,18 +220,33 @@ private slots:
 
     void pipeIsNotWaitedFor_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << u"pipe.1"_s;
-        QTest::newRow("gzip") << u"pipe.1.gz"_s;
+        QTest::addColumn<bool>("silentWriter");
+        QTest::addColumn<bool>("batch");
+        for (const bool batch : {false, true}) {
+            const char* reader = batch ? "batch" : "single";
+            QTest::addRow("plain, %s", reader) << u"pipe.1"_s << false << batch;
+            QTest::addRow("gzip, %s", reader) << u"pipe.1.gz"_s << false << batch;
+            QTest::addRow("writer that writes nothing, %s", reader) << u"pipe.1.gz"_s << true << batch;
+        }
     }
     void pipeIsNotWaitedFor() {
-        // A pipe in a manual folder has no writer: a reader that waited for one would hold the scan
-        // forever. Should it wait, a writer comes after a generous delay and the test fails.
+        // A pipe in a manual folder has no writer, or one that never writes: a reader that waited
+        // would hold the scan forever. Should it wait, the writer comes (or goes) after a generous
+        // delay and the test fails.
         QFETCH(QString, name);
-        const QByteArray pipe = QFile::encodeName(m_temp->filePath(name));
-        QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
-        LatePipeWriter writer(QFile::decodeName(pipe));
-        const auto summary = ManualReader::summary(QFile::decodeName(pipe), u"pipe"_s);
-        QVERIFY(!writer.stopAndCheckReleased());
+        QFETCH(bool, silentWriter);
+        QFETCH(bool, batch);
+        const QString pipe = m_temp->filePath(name);
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0644) == 0);
+        std::optional<LatePipeWriter> lateWriter;
+        std::optional<LeavingPipeWriter> leavingWriter;
+        if (silentWriter)
+            leavingWriter.emplace(pipe);
+        else
+            lateWriter.emplace(pipe);
+        const auto summary = batch ? ManualReader::summaries(QStringList(manyPages, pipe)).value(0)
+                                   : ManualReader::summary(pipe, u"pipe"_s);
+        QVERIFY(!(lateWriter ? lateWriter->stopAndCheckReleased() : leavingWriter->stopAndCheckReleased()));
         QCOMPARE(summary, std::nullopt);
     }
 
