@@ -6,18 +6,22 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 // Layout, in the machine's byte order (a copy made on another byte order fails the marker):
 //   magic (8 bytes), byte-order marker, format version, stamp size, stamp (padded to 4 bytes),
 //   body length, checksum of the body, body.
-// Body: the texts (count, then each as its size in bytes and its Latin-1 bytes or UTF-16 units,
-// padded to 4 bytes); the records (count, then per record the numbers of its texts, its category,
+// Body: the texts (count, their length in UTF-16 units with a null after each, then each as its
+// size in bytes and its Latin-1 bytes or UTF-16 units, padded to 4 bytes); the records (count, then per record the numbers of its texts, its category,
 // built-in flag and path count, the numbers of its paths); the warnings; directory count, elapsed
 // seconds, scan time; the coverage.
 // Texts are referred to by number; an optional text is its number plus one, zero for none.
@@ -28,7 +32,7 @@ namespace {
 constexpr char magic[8] = {'T', 'G', 'C', 'A', 'T', 'B', 'I', 'N'};
 constexpr quint32 byteOrderMarker = 0x01020304;
 // Raised with every change of the layout or of what a record holds.
-constexpr quint32 formatVersion = 2;
+constexpr quint32 formatVersion = 3;
 // Marks the size of a text kept in Latin-1 (one byte a character) rather than UTF-16: most names and
 // paths are ASCII, and the cache is half as large with them in one byte.
 constexpr quint32 latin1Flag = 0x80000000;
@@ -54,57 +58,152 @@ private:
     QByteArray m_bytes;
 };
 
-// Reads what a Writer wrote (padding counts from the same start); every read past the end marks the
+// A checksum of the body that finds damage (a changed byte, a part written twice or left out) and
+// costs little next to reading the body: eight bytes a step, each step mixed by a multiplication.
+// The bytes may come in parts of any size.
+class Checksum {
+public:
+    explicit Checksum(qint64 size) : m_sum(0x2545F4914F6CDD1Dull ^ static_cast<quint64>(size)) {}
+
+    void add(const char* data, qsizetype size) {
+        if (m_carried > 0) {
+            const qsizetype taken = std::min<qsizetype>(size, 8 - m_carried);
+            std::memcpy(m_carry + m_carried, data, static_cast<size_t>(taken));
+            m_carried += taken;
+            data += taken;
+            size -= taken;
+            if (m_carried < 8)
+                return;
+            mix(m_carry);
+            m_carried = 0;
+        }
+        for (; size >= 8; data += 8, size -= 8)
+            mix(data);
+        std::memcpy(m_carry, data, static_cast<size_t>(size));
+        m_carried = size;
+    }
+
+    quint64 value() const {
+        quint64 tail = 0;
+        std::memcpy(&tail, m_carry, static_cast<size_t>(m_carried));
+        const quint64 sum = (m_sum ^ tail) * multiplier;
+        return sum ^ (sum >> 32);
+    }
+
+private:
+    static constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
+
+    void mix(const char* bytes) {
+        quint64 word;
+        std::memcpy(&word, bytes, sizeof word);
+        m_sum = (m_sum ^ word) * multiplier;
+        m_sum ^= m_sum >> 29;
+    }
+
+    quint64 m_sum;
+    char m_carry[8] = {};
+    qsizetype m_carried = 0;
+};
+
+// Reads what a Writer wrote from a file, front to back, through one small buffer that is filled again
+// as the reading goes: a buffer for the whole file would cost a fresh page of memory for every 4 KB
+// of it. Padding counts from where the reader was started (the header, then the body); the body's
+// bytes go through its checksum as they are read. Every read past the end or failing marks the
 // reader failed, and a failed reader yields zeros.
 class Reader {
 public:
-    Reader(const char* data, qsizetype size) : m_start(data), m_data(data), m_end(data + size) {}
+    explicit Reader(int fd) : m_fd(fd), m_buffer(std::make_unique<char[]>(m_capacity)) {}
 
     template <typename T> T get() {
         static_assert(std::is_trivially_copyable_v<T>);
         T value{};
-        if (!take(sizeof value))
-            return value;
-        std::memcpy(&value, m_data - sizeof value, sizeof value);
+        if (const char* bytes = take(sizeof value))
+            std::memcpy(&value, bytes, sizeof value);
         return value;
     }
-    // A length that counts items of `itemBytes` bytes each, refused when more than what is left.
+    // A length that counts items of `itemBytes` bytes each, refused when more than the body has left.
     quint32 count(qsizetype itemBytes) {
         const auto n = get<quint32>();
-        if (qsizetype(n) * itemBytes > m_end - m_data)
+        if (m_limit >= 0 && qint64(n) * itemBytes > m_limit - m_offset)
             m_failed = true;
         return m_failed ? 0 : n;
     }
+    // The next `size` bytes and the padding after them; the bytes stay valid until the next read.
     const char* span(qsizetype size) {
-        const char* start = m_data;
-        if (!take(size))
-            return nullptr;
+        const char* start = take(size);
         skipPadding();
         return start;
     }
     void skipPadding() {
-        const auto offset = (m_data - m_start) % 4;
-        if (offset != 0)
-            take(static_cast<qsizetype>(4 - offset));
+        if (const auto offset = m_offset % 4; offset != 0)
+            take(4 - offset);
+    }
+    // From here on, offsets count from zero, reading stops after `size` bytes and they are summed.
+    void startBody(qint64 size) {
+        m_offset = 0;
+        m_limit = size;
+        m_checksum.emplace(size);
     }
     bool failed() const { return m_failed; }
-    bool atEnd() const { return m_data == m_end; }
-    const char* position() const { return m_data; }
     void fail() { m_failed = true; }
-
-private:
-    bool take(qsizetype size) {
-        if (m_failed || size > m_end - m_data) {
-            m_failed = true;
+    // Whether the body was read to its end, the file ends there too and the body's sum is `expected`.
+    bool endsWithBody(quint64 expected) {
+        if (m_failed || m_offset != m_limit || m_data != m_end)
             return false;
-        }
-        m_data += size;
-        return true;
+        char extra;
+        return readSome(&extra, 1) == 0 && m_checksum && m_checksum->value() == expected;
     }
 
-    const char* m_start;
-    const char* m_data;
-    const char* m_end;
+private:
+    const char* take(qsizetype size) {
+        if (m_failed || (m_limit >= 0 && size > m_limit - m_offset) || (m_end - m_data < size && !fill(size))) {
+            m_failed = true;
+            return nullptr;
+        }
+        const char* start = m_data;
+        m_data += size;
+        m_offset += size;
+        if (m_checksum)
+            m_checksum->add(start, size);
+        return start;
+    }
+    // Moves what is left to the front and reads until `size` bytes are there.
+    bool fill(qsizetype size) {
+        const qsizetype left = m_end - m_data;
+        if (size > m_capacity) {
+            auto larger = std::make_unique<char[]>(static_cast<size_t>(size));
+            std::memcpy(larger.get(), m_data, static_cast<size_t>(left));
+            m_buffer = std::move(larger);
+            m_capacity = size;
+        } else {
+            std::memmove(m_buffer.get(), m_data, static_cast<size_t>(left));
+        }
+        m_data = m_buffer.get();
+        m_end = m_data + left;
+        while (m_end - m_data < size) {
+            const qsizetype got = readSome(const_cast<char*>(m_end), m_capacity - (m_end - m_data));
+            if (got <= 0)
+                return false;
+            m_end += got;
+        }
+        return true;
+    }
+    qsizetype readSome(char* into, qsizetype room) {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, into, static_cast<size_t>(room));
+            if (got >= 0 || errno != EINTR)
+                return got;
+        }
+    }
+
+    int m_fd;
+    qsizetype m_capacity = 128 * 1024;
+    std::unique_ptr<char[]> m_buffer;
+    const char* m_data = nullptr;
+    const char* m_end = nullptr;
+    qint64 m_offset = 0;
+    qint64 m_limit = -1;
+    std::optional<Checksum> m_checksum;
     bool m_failed = false;
 };
 
@@ -126,24 +225,6 @@ private:
     QHash<QString, quint32> m_numbers;
     QStringList m_texts;
 };
-
-// A checksum of the body that finds damage (a changed byte, a part written twice or left out) and
-// costs little next to reading the body: eight bytes a step, each step mixed by a multiplication.
-quint64 checksumOf(const char* data, qsizetype size) {
-    constexpr quint64 multiplier = 0x9E3779B97F4A7C15ull;
-    quint64 sum = 0x2545F4914F6CDD1Dull ^ static_cast<quint64>(size);
-    qsizetype offset = 0;
-    for (; offset + 8 <= size; offset += 8) {
-        quint64 word;
-        std::memcpy(&word, data + offset, sizeof word);
-        sum = (sum ^ word) * multiplier;
-        sum ^= sum >> 29;
-    }
-    quint64 tail = 0;
-    std::memcpy(&tail, data + offset, static_cast<size_t>(size - offset));
-    sum = (sum ^ tail) * multiplier;
-    return sum ^ (sum >> 32);
-}
 
 // The texts of a cache, each ended by a null as every QString is, in one allocation that the strings
 // share: one allocation instead of one per text, and the block goes when the last of its strings
@@ -214,6 +295,10 @@ QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
 
     Writer body;
     body.put(static_cast<quint32>(texts.texts().size()));
+    qint64 units = 0;
+    for (const QString& text : texts.texts())
+        units += text.size() + 1;
+    body.put(units);
     for (const QString& text : texts.texts()) {
         if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
             const QByteArray latin1 = text.toLatin1();
@@ -230,54 +315,52 @@ QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
     file.put(formatVersion);
     file.putBytes(catalogStamp.constData(), catalogStamp.size());
     file.put(static_cast<quint64>(body.bytes().size()));
-    file.put(checksumOf(body.bytes().constData(), body.bytes().size()));
+    Checksum checksum(body.bytes().size());
+    checksum.add(body.bytes().constData(), body.bytes().size());
+    file.put(checksum.value());
     file.pad();
     file.bytes() += body.bytes();
     return file.bytes();
 }
 
-std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& catalogStamp) {
-    Reader header(bytes.constData(), bytes.size());
-    const char* start = header.span(sizeof magic);
-    if (!start || std::memcmp(start, magic, sizeof magic) != 0 || header.get<quint32>() != byteOrderMarker ||
-        header.get<quint32>() != formatVersion)
+std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
+    Reader in(fd);
+    const char* start = in.span(sizeof magic);
+    if (!start || std::memcmp(start, magic, sizeof magic) != 0 || in.get<quint32>() != byteOrderMarker ||
+        in.get<quint32>() != formatVersion)
         return std::nullopt;
-    const quint32 stampSize = header.count(1);
-    const char* stamp = header.span(stampSize);
+    const auto stampSize = in.get<quint32>();
+    if (stampSize != quint32(catalogStamp.size()))
+        return std::nullopt;
+    const char* stamp = in.span(stampSize);
     if (!stamp || QByteArrayView(stamp, stampSize) != catalogStamp)
         return std::nullopt;
-    const auto bodySize = header.get<quint64>();
-    const auto checksum = header.get<quint64>();
-    header.skipPadding();
-    const char* body = header.position();
-    if (header.failed() || bodySize != quint64(bytes.constData() + bytes.size() - body) ||
-        checksumOf(body, static_cast<qsizetype>(bodySize)) != checksum)
+    const auto bodySize = in.get<quint64>();
+    const auto checksum = in.get<quint64>();
+    in.skipPadding();
+    if (in.failed() || bodySize > quint64(maxFileBytes))
         return std::nullopt;
+    in.startBody(static_cast<qint64>(bodySize));
 
-    Reader in(body, static_cast<qsizetype>(bodySize));
-    // Sizes first, for the one block that holds every text.
+    // Every text goes into one block, in the order they come.
     const quint32 textCount = in.count(4);
-    qsizetype units = 0;
-    for (quint32 i = 0; i < textCount; ++i) {
-        const auto word = in.get<quint32>();
-        const quint32 size = word & ~latin1Flag;
-        if (!in.span(size) || (!(word & latin1Flag) && size % sizeof(QChar) != 0))
-            return std::nullopt;
-        units += (word & latin1Flag ? size : size / qsizetype(sizeof(QChar))) + 1;
-    }
-    in = Reader(body, static_cast<qsizetype>(bodySize));
-    in.count(4);
-    TextBlock block(units);
+    const auto units = in.get<qint64>();
+    if (in.failed() || units < textCount || units > qint64(bodySize) + textCount)
+        return std::nullopt;
+    TextBlock block(static_cast<qsizetype>(units));
     std::vector<QStringView> texts(textCount);
     for (QStringView& entry : texts) {
         const auto word = in.get<quint32>();
         const quint32 size = word & ~latin1Flag;
+        const bool latin1 = word & latin1Flag;
+        if (!latin1 && size % sizeof(QChar) != 0)
+            return std::nullopt;
         const char* data = in.span(size);
-        const qsizetype length = word & latin1Flag ? size : size / qsizetype(sizeof(QChar));
-        QChar* out = block.take(length);
+        const qsizetype length = latin1 ? size : size / qsizetype(sizeof(QChar));
+        QChar* out = data ? block.take(length) : nullptr;
         if (!out)
             return std::nullopt;
-        if (word & latin1Flag) {
+        if (latin1) {
             for (quint32 i = 0; i < size; ++i)
                 out[i] = QChar(static_cast<char16_t>(static_cast<uchar>(data[i])));
         } else {
@@ -338,7 +421,7 @@ std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& cata
         entry.executableCount = in.get<qint64>();
         result.coverage.append(entry);
     }
-    if (in.failed() || !in.atEnd())
+    if (!in.endsWithBody(checksum))
         return std::nullopt;
     return result;
 }

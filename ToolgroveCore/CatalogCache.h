@@ -20,8 +20,9 @@ inline constexpr qint64 maxFileBytes = 200'000'000;
 
 // The copy of `result` as made from the catalog file whose stamp is `catalogStamp`.
 QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp);
-// The catalog in `bytes` when they are a whole, undamaged copy of this format made from the file
-// whose stamp is `catalogStamp`; nothing otherwise.
-std::optional<ScanResult> decode(const QByteArray& bytes, const QByteArray& catalogStamp);
+// The catalog in the file open at `fd`, read from its current position to its end, when that is a
+// whole, undamaged copy of this format made from the file whose stamp is `catalogStamp`; nothing
+// otherwise. The file is read in parts through one small buffer.
+std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp);
 
 } // namespace CatalogCache

@@ -33,7 +33,8 @@ std::optional<ScanResult> CatalogFile::loadCache() const {
         const DataFile cache = cacheFile();
         if (!cache.present())
             return std::nullopt;
-        return CatalogCache::decode(cache.read(), *current);
+        const FileDescriptor file = cache.open();
+        return CatalogCache::decode(file.get(), *current);
     } catch (const std::exception&) {
         return std::nullopt; // a cache that cannot be read is made again
     }

@@ -340,6 +340,14 @@ QByteArray readFileOrPipe(const QString& path, qint64 maxBytes) {
     return readStream(fd.get(), path, maxBytes);
 }
 
+FileDescriptor openWhole(const QString& path, qint64 limit) {
+    struct stat status {};
+    FileDescriptor fd = openRegular(path, status);
+    if (limit >= 0 && status.st_size > limit)
+        fail(cannotRead, path, u"文件超过 %1 MB"_s.arg(limit / 1'000'000));
+    return fd;
+}
+
 QByteArray readWhole(const QString& path, qint64 limit) {
     struct stat status {};
     const FileDescriptor fd = openRegular(path, status);

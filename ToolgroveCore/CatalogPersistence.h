@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UnixHandles.h"
+
 #include "Json.h"
 
 #include <QByteArray>
@@ -53,6 +55,8 @@ QByteArray readFileOrPipe(const QString& path, qint64 maxBytes = -1);
 
 // The whole file; one larger than `limit` bytes (when that is not negative) is refused unread.
 QByteArray readWhole(const QString& path, qint64 limit);
+// The file opened for reading it in parts, after the same checks as readWhole.
+FileDescriptor openWhole(const QString& path, qint64 limit);
 
 // Up to `maxBytes` bytes (all when negative) of an open descriptor, read to its end however slowly
 // they come (a pipe). `name` names the source in errors.

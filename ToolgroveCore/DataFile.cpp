@@ -42,6 +42,10 @@ QByteArray DataFile::read() const {
     return CatalogPersistence::readWhole(path(), m_maxBytes);
 }
 
+FileDescriptor DataFile::open() const {
+    return CatalogPersistence::openWhole(path(), m_maxBytes);
+}
+
 void DataFile::write(const QByteArray& bytes) const {
     CatalogPersistence::refuseLargerThan(path(), bytes.size(), m_maxBytes);
     CatalogPersistence::writeAtomically(path(), bytes, CatalogPersistence::Privacy::personal);

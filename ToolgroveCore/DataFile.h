@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UnixHandles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,8 @@ public:
     // Its bytes. Refuses, before reading, anything that is not a regular file after links and a file
     // larger than the limit. Throws CoreError naming the file.
     QByteArray read() const;
+    // The file opened for reading in parts, after the same checks as read().
+    FileDescriptor open() const;
     // Replaces the file atomically, readable by the user alone, after the size check. Refuses a target
     // that is not a regular file after links. Throws CoreError naming the file. The caller holds the
     // data folder's lock.

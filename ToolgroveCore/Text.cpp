@@ -52,9 +52,12 @@ QByteArray Text::nameSortKey(const QString& name) {
 }
 
 QString Text::composedName(const QString& name) {
+    return needsComposing(name) ? name.normalized(QString::NormalizationForm_C) : name;
+}
+
+bool Text::needsComposing(QStringView name) {
     // Text made only of characters below U+0300 is already composed: nothing there combines.
-    const bool composed = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x300; });
-    return composed ? name : name.normalized(QString::NormalizationForm_C);
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0x300; });
 }
 
 bool Text::codePointLess(QStringView left, QStringView right) {

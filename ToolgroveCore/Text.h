@@ -25,6 +25,8 @@ QByteArray nameSortKey(const QString& name);
 // The same order without making a key for every name: the name in its composed form (the name itself,
 // shared, for nearly every name), compared by codePointLess.
 QString composedName(const QString& name);
+// Whether composedName() would give another text than `name` itself.
+bool needsComposing(QStringView name);
 // Whether `left` comes before `right` in the order of Unicode scalar values (UTF-16's own order puts
 // characters beyond U+FFFF before U+E000 to U+FFFF).
 bool codePointLess(QStringView left, QStringView right);

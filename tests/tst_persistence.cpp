@@ -114,6 +114,9 @@ private slots:
                                                     u""_s, std::nullopt, false);
         unusual.summary = QString();
         result.commands.append(unusual);
+        // A text longer than the part of the file read at a time.
+        result.commands.append(
+            CommandRecord::make(u"long-summary"_s, {u"/bin/long-summary"_s}, QString(300'000, u'x'), std::nullopt, false));
         result.commands.append(CommandRecord::make(u"zz"_s, {u"/bin/zz"_s}, std::nullopt, std::nullopt, false));
         result.scannedAt = QDateTime::fromMSecsSinceEpoch(1'765'000'123'456, QTimeZone::utc());
         const CatalogFile file(dir.path());

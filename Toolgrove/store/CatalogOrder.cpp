@@ -30,34 +30,38 @@ bool CatalogOrders::nameLess(const QString& left, const QString& right) {
 
 namespace {
 
-// The positions of `records` in the order asked for; with `limit`, only that many first ones.
-std::vector<qsizetype> orderedPositions(const QList<CommandRecord>& records, CatalogOrder order,
-                                        const QStringList& priorities, std::optional<qsizetype> limit = {}) {
-    QHash<QString, int> ranks;
-    if (order == CatalogOrder::recommended) {
-        for (qsizetype i = priorities.size() - 1; i >= 0; --i) // the first occurrence of a name wins
-            ranks.insert(priorities.at(i), static_cast<int>(i));
-    }
-    // The name itself is the key of a composed name (nearly all of them), so no key is made for it.
+// What places a record in an order: its rank on the priority list and its name.
+class Ordering {
+public:
     struct Key {
         int rank;
         // UTF-16's order is the code points' order unless both names hold units from U+D800 on.
         bool high;
-        QString name;
+        QStringView name;
+        qsizetype position;
     };
-    std::vector<Key> keys;
-    keys.reserve(records.size());
-    for (const CommandRecord& record : records) {
-        QString name = Text::composedName(record.name);
-        const bool high = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0xD800; });
-        keys.push_back(Key{ranks.isEmpty() ? unranked : ranks.value(record.name, unranked), high, std::move(name)});
+
+    Ordering(CatalogOrder order, const QStringList& priorities) : m_order(order) {
+        if (order != CatalogOrder::recommended)
+            return;
+        for (qsizetype i = priorities.size() - 1; i >= 0; --i) // the first occurrence of a name wins
+            m_ranks.insert(priorities.at(i), static_cast<int>(i));
     }
 
-    const auto nameLess = [](const Key& left, const Key& right) {
-        return left.high && right.high ? Text::codePointLess(left.name, right.name) : left.name < right.name;
-    };
-    const auto before = [order, nameLess](const Key& left, const Key& right) {
-        switch (order) {
+    // The key of the record at `position`; it looks at the record's name, which must outlive it.
+    Key keyOf(const CommandRecord& record, qsizetype position) {
+        // A composed name (nearly all of them) is its own key.
+        QStringView name = record.name;
+        if (Text::needsComposing(name)) {
+            m_composedNames.push_back(Text::composedName(record.name)); // moving keeps the text in place
+            name = m_composedNames.back();
+        }
+        const bool high = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0xD800; });
+        return {m_ranks.isEmpty() ? unranked : m_ranks.value(record.name, unranked), high, name, position};
+    }
+
+    bool before(const Key& left, const Key& right) const {
+        switch (m_order) {
         case CatalogOrder::recommended:
             return left.rank != right.rank ? left.rank < right.rank : nameLess(left, right);
         case CatalogOrder::name:
@@ -66,17 +70,30 @@ std::vector<qsizetype> orderedPositions(const QList<CommandRecord>& records, Cat
             return nameLess(right, left);
         }
         return false;
-    };
-    const auto positionBefore = [&](qsizetype a, qsizetype b) { return before(keys[a], keys[b]); };
+    }
+
+private:
+    static bool nameLess(const Key& left, const Key& right) {
+        return left.high && right.high ? Text::codePointLess(left.name, right.name) : left.name < right.name;
+    }
+
+    CatalogOrder m_order;
+    QHash<QString, int> m_ranks;
+    std::vector<QString> m_composedNames;
+};
+
+// The positions of `records` in the order asked for.
+std::vector<qsizetype> orderedPositions(const QList<CommandRecord>& records, CatalogOrder order,
+                                        const QStringList& priorities) {
+    Ordering ordering(order, priorities);
+    std::vector<Ordering::Key> keys;
+    keys.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        keys.push_back(ordering.keyOf(records[i], i));
+    const auto positionBefore = [&](qsizetype a, qsizetype b) { return ordering.before(keys[a], keys[b]); };
 
     std::vector<qsizetype> positions(keys.size());
     std::iota(positions.begin(), positions.end(), 0);
-    if (limit && *limit < qsizetype(positions.size())) {
-        // Names are unique in a list, so the first ones are the same as a stable sort's.
-        std::partial_sort(positions.begin(), positions.begin() + *limit, positions.end(), positionBefore);
-        positions.resize(static_cast<size_t>(*limit));
-        return positions;
-    }
     // The few ranked names go first; the rest keep their order when it already is the one asked for,
     // as with a scan's list, which comes in name order.
     const auto rest = std::stable_partition(positions.begin(), positions.end(),
@@ -127,7 +144,31 @@ void CatalogOrders::sort(QList<CommandRecord>& records, CatalogOrder order, cons
 
 QList<CommandRecord> CatalogOrders::first(const QList<CommandRecord>& records, CatalogOrder order,
                                           const QStringList& priorities, qsizetype count) {
-    return recordsAt(records, orderedPositions(records, order, priorities, count));
+    // The best `count` keys so far in a heap whose top is the last of them; a stable sort's order, so
+    // equal keys keep their places.
+    Ordering ordering(order, priorities);
+    const auto before = [&](const Ordering::Key& left, const Ordering::Key& right) {
+        return ordering.before(left, right) || (!ordering.before(right, left) && left.position < right.position);
+    };
+    std::vector<Ordering::Key> best;
+    best.reserve(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < records.size() && count > 0; ++i) {
+        const Ordering::Key key = ordering.keyOf(records[i], i);
+        if (qsizetype(best.size()) < count) {
+            best.push_back(key);
+            std::push_heap(best.begin(), best.end(), before);
+        } else if (before(key, best.front())) {
+            std::pop_heap(best.begin(), best.end(), before);
+            best.back() = key;
+            std::push_heap(best.begin(), best.end(), before);
+        }
+    }
+    std::sort_heap(best.begin(), best.end(), before);
+    QList<CommandRecord> picked;
+    picked.reserve(static_cast<qsizetype>(best.size()));
+    for (const Ordering::Key& key : best)
+        picked.append(records[key.position]);
+    return picked;
 }
 
 QString rawValue(CatalogOrder order) {
