@@ -112,7 +112,8 @@ private:
 // reader failed, and a failed reader yields zeros.
 class Reader {
 public:
-    explicit Reader(int fd) : m_fd(fd), m_buffer(std::make_unique<char[]>(m_capacity)) {}
+    explicit Reader(int fd)
+        : m_fd(fd), m_buffer(std::make_unique<char[]>(m_capacity)), m_data(m_buffer.get()), m_end(m_data) {}
 
     template <typename T> T get() {
         static_assert(std::is_trivially_copyable_v<T>);
@@ -199,8 +200,8 @@ private:
     int m_fd;
     qsizetype m_capacity = 128 * 1024;
     std::unique_ptr<char[]> m_buffer;
-    const char* m_data = nullptr;
-    const char* m_end = nullptr;
+    const char* m_data;
+    const char* m_end;
     qint64 m_offset = 0;
     qint64 m_limit = -1;
     std::optional<Checksum> m_checksum;
