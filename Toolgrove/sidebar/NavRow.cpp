@@ -46,6 +46,8 @@ void NavRow::setContent(const QString& title, const QString& symbol, qsizetype c
     m_symbol = symbol;
     m_count = count;
     m_destination = destination;
+    m_sizeHint.reset();
+    m_minimumSizeHint.reset();
     updateAccessibleName();
     updateGeometry();
     update();
@@ -68,15 +70,20 @@ void NavRow::updateAccessibleName() {
 }
 
 QSize NavRow::sizeHint() const {
-    const int titleWidth = QFontMetrics(titleFont(true)).horizontalAdvance(text());
-    const int countWidth = QFontMetrics(countFont()).horizontalAdvance(countText());
-    return {padding + iconSlot + spacing + titleWidth + minimumGap + countWidth + padding, rowHeight};
+    if (!m_sizeHint) {
+        const int titleWidth = QFontMetrics(titleFont(true)).horizontalAdvance(text());
+        m_sizeHint = QSize(minimumSizeHint().width() + titleWidth, rowHeight);
+    }
+    return *m_sizeHint;
 }
 
 QSize NavRow::minimumSizeHint() const {
     // The title gives way (it is elided), the count never does.
-    const int countWidth = QFontMetrics(countFont()).horizontalAdvance(countText());
-    return {padding + iconSlot + spacing + minimumGap + countWidth + padding, rowHeight};
+    if (!m_minimumSizeHint) {
+        const int countWidth = QFontMetrics(countFont()).horizontalAdvance(countText());
+        m_minimumSizeHint = QSize(padding + iconSlot + spacing + minimumGap + countWidth + padding, rowHeight);
+    }
+    return *m_minimumSizeHint;
 }
 
 void NavRow::paintEvent(QPaintEvent*) {

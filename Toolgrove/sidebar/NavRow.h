@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 // One entry of the sidebar's navigation: icon, title cut to one line, and the count at the
 // trailing edge in the locale's digit grouping. 34 high; the active row sits on a rounded
 // selectionPaper background. Up and Down ask for the neighbouring row, Return and Space choose it.
@@ -51,4 +53,7 @@ private:
     bool m_hovered = false;
     // The focus came from the keyboard, so it is drawn; a click or a window activation is not.
     bool m_keyboardFocus = false;
+    // Measured once per content: layouts ask for the sizes many times, and measuring shapes the text.
+    mutable std::optional<QSize> m_sizeHint;
+    mutable std::optional<QSize> m_minimumSizeHint;
 };

@@ -189,8 +189,14 @@ void GroveStore::applyRefresh(quint64 generation, const CatalogSearch::Ranking& 
         return; // superseded: the refresh that replaced it writes the list
     setResults(list.records, list.matched);
     if (partial) {
-        if (!m_selection && !m_results.isEmpty())
-            setSelection(m_results.constFirst().name);
+        // The inspector follows once this first screen has been painted.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == m_refreshGeneration && !m_selection && !m_results.isEmpty())
+                    setSelection(m_results.constFirst().name);
+            },
+            Qt::QueuedConnection);
         return;
     }
     setFiltering(false);
@@ -202,13 +208,25 @@ void GroveStore::applyRefresh(quint64 generation, const CatalogSearch::Ranking& 
 }
 
 void GroveStore::rebuildIndex() {
+    const bool newCatalog = !m_index || m_indexedVersion != m_commandsVersion;
+    // The search text depends on the commands, the notes and the category overrides alone, so a
+    // change of favorites, groups or directories keeps the index. Unchanged maps share their data,
+    // which makes these comparisons cheap. A new index is built by the refresh, in the background.
+    if (newCatalog || m_indexedNotes != m_library.notes || m_indexedCategories != m_library.categories) {
+        m_index = std::make_shared<StoreSearchIndex>(m_commands, m_library, m_closing.get_token());
+        m_indexedVersion = m_commandsVersion;
+        m_indexedNotes = m_library.notes;
+        m_indexedCategories = m_library.categories;
+    }
+    // The list first: it is worked out in the background while the counts are made here.
+    refresh(false);
+
     QMap<CommandCategory, qsizetype> counts;
     for (const CommandRecord& record : std::as_const(m_commands))
         ++counts[record.categoryIn(m_library)];
     m_categoryCounts = counts;
     emit categoryCountsChanged();
 
-    const bool newCatalog = !m_index || m_indexedVersion != m_commandsVersion;
     if (newCatalog) {
         // The sources depend on the commands alone; with many commands, working them out would keep
         // the first list waiting.
@@ -229,15 +247,4 @@ void GroveStore::rebuildIndex() {
                 Qt::QueuedConnection);
         });
     }
-
-    // The search text depends on the commands, the notes and the category overrides alone, so a
-    // change of favorites, groups or directories keeps the index. Unchanged maps share their data,
-    // which makes these comparisons cheap. A new index is built by the refresh, in the background.
-    if (newCatalog || m_indexedNotes != m_library.notes || m_indexedCategories != m_library.categories) {
-        m_index = std::make_shared<StoreSearchIndex>(m_commands, m_library, m_closing.get_token());
-        m_indexedVersion = m_commandsVersion;
-        m_indexedNotes = m_library.notes;
-        m_indexedCategories = m_library.categories;
-    }
-    refresh(false);
 }
