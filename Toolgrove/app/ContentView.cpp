@@ -47,9 +47,7 @@ ContentView::ContentView(GroveStore& store, QWidget* parent) : QMainWindow(paren
     m_detail = new QStackedWidget(row);
     m_detail->setFixedWidth(338);
     m_placeholder = new DetailPlaceholder(m_detail);
-    m_inspector = new InspectorView(store, m_detail);
     m_detail->addWidget(m_placeholder);
-    m_detail->addWidget(m_inspector);
     layout->addWidget(m_detail);
     setCentralWidget(row);
 
@@ -92,6 +90,11 @@ void ContentView::focusSearch() {
 
 void ContentView::showDetail() {
     if (const std::optional<CommandRecord> command = m_store.selected()) {
+        // Made with the first selection: until the first list has been painted there is none.
+        if (!m_inspector) {
+            m_inspector = new InspectorView(m_store, m_detail);
+            m_detail->addWidget(m_inspector);
+        }
         m_inspector->setCommand(*command);
         m_detail->setCurrentWidget(m_inspector);
     } else {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,6 +49,10 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     const auto found = table().constFind(symbol);
     if (found == table().constEnd() || size <= 0)
         return {};
+    // Rows draw their icons with every paint; each drawing is read and rendered once.
+    const QString key = u"toolgrove-icon:%1:%2:%3:%4"_s.arg(symbol).arg(size).arg(tint.rgba(), 0, 16).arg(devicePixelRatio);
+    if (QPixmap cached; QPixmapCache::find(key, &cached))
+        return cached;
     QSvgRenderer renderer(*found);
     const int side = qRound(size * devicePixelRatio);
     QPixmap result(side, side);
@@ -60,6 +65,7 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     painter.fillRect(result.rect(), tint);
     painter.end();
     result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 
