@@ -17,6 +17,7 @@ struct Text {
 struct Entry {
     Text name;
     Text summary;
+    Text summaryPinyin; // what ChineseText::searchPinyin gives for the summary
     std::uint8_t category; // the CommandCategory's value
     std::uint16_t keywordCount;
     std::uint16_t exampleCount;

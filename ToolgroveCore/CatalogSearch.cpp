@@ -190,6 +190,13 @@ const Everyday& everyday() {
     return list;
 }
 
+// The pinyin a search matches for a purpose; the bundled library's summaries have theirs from the build.
+QString pinyinOfPurpose(const QString& purpose) {
+    if (const std::optional<QString> known = Reference::bundledSummaryPinyin(purpose))
+        return *known;
+    return ChineseText::searchPinyin(purpose);
+}
+
 // The words of the library's keywords that hold Chinese, lower-cased: what a typed phrase may be
 // made of beyond the words of ICU's dictionary.
 QSet<QString> vocabularyOf(const Reference::Table& descriptions) {
@@ -342,40 +349,6 @@ QStringList plainNamesOf(const QString& name) {
     return plain;
 }
 
-// The pinyin words of a Chinese text: for each Chinese word its full reading and, for words of two
-// or more characters, its initials; for each run of Chinese also the whole run's reading.
-QString pinyinOf(const QString& text) {
-    QByteArray words;
-    const auto add = [&words](const QByteArray& word) {
-        if (!word.isEmpty())
-            words += word + ' ';
-    };
-    for (qsizetype i = 0; i < text.size();) {
-        if (!isHan(text[i])) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < text.size() && isHan(text[end]))
-            ++end;
-        const QString run = text.sliced(i, end - i);
-        const QStringList parts = ChineseText::words(run);
-        for (const QString& part : parts) {
-            for (const ChineseText::Pinyin& reading : ChineseText::pinyin(part)) {
-                add(reading.full);
-                if (part.size() > 1)
-                    add(reading.initials);
-            }
-        }
-        if (parts.size() > 1) {
-            const ChineseText::Pinyin reading = ChineseText::pinyin(run).constFirst();
-            add(reading.full);
-            add(reading.initials);
-        }
-        i = end;
-    }
-    return QString::fromLatin1(words);
-}
 
 // The words of a run of Chinese characters in a typed query.
 QStringList wordsOf(const QString& run) {
@@ -543,7 +516,7 @@ CatalogSearch::CatalogSearch(const QList<CommandRecord>& commands, const Library
         addField(examples);
         auto pinyin = purposePinyin.constFind(indexedPurpose);
         if (pinyin == purposePinyin.constEnd())
-            pinyin = purposePinyin.insert(indexedPurpose, pinyinOf(indexedPurpose));
+            pinyin = purposePinyin.insert(indexedPurpose, pinyinOfPurpose(indexedPurpose));
         addField(*pinyin);
         addField(meta);
 

@@ -102,4 +102,39 @@ QList<Pinyin> pinyin(QStringView word) {
     return result;
 }
 
+// The pinyin words of a Chinese text: for each Chinese word its full reading and, for words of two
+// or more characters, its initials; for each run of Chinese also the whole run's reading.
+QString searchPinyin(const QString& text) {
+    QByteArray words;
+    const auto add = [&words](const QByteArray& word) {
+        if (!word.isEmpty())
+            words += word + ' ';
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isHan(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isHan(text[end]))
+            ++end;
+        const QString run = text.sliced(i, end - i);
+        const QStringList parts = ChineseText::words(run);
+        for (const QString& part : parts) {
+            for (const ChineseText::Pinyin& reading : ChineseText::pinyin(part)) {
+                add(reading.full);
+                if (part.size() > 1)
+                    add(reading.initials);
+            }
+        }
+        if (parts.size() > 1) {
+            const ChineseText::Pinyin reading = ChineseText::pinyin(run).constFirst();
+            add(reading.full);
+            add(reading.initials);
+        }
+        i = end;
+    }
+    return QString::fromLatin1(words);
+}
+
 } // namespace ChineseText

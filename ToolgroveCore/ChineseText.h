@@ -30,4 +30,9 @@ struct Pinyin {
 // (重 chong, 长 chang, 调 tiao…) the readings with that other reading follow, one character at a time.
 QList<Pinyin> pinyin(QStringView word);
 
+// The pinyin words a search matches for a Chinese text: for each Chinese word its full reading and,
+// for words of two or more characters, its initials; for each run of Chinese also the whole run's
+// reading. Blank-separated, in Latin-1.
+QString searchPinyin(const QString& text);
+
 } // namespace ChineseText

@@ -81,6 +81,21 @@ qsizetype bundledCount() {
     return static_cast<qsizetype>(BundledLibrary::entryCount);
 }
 
+std::optional<QString> bundledSummaryPinyin(const QString& summary) {
+    static const QHash<QString, QString> pinyinOfSummary = [] {
+        QHash<QString, QString> entries;
+        entries.reserve(static_cast<qsizetype>(BundledLibrary::entryCount));
+        for (std::size_t i = 0; i < BundledLibrary::entryCount; ++i) {
+            const BundledLibrary::Entry& entry = BundledLibrary::entries[i];
+            entries.insert(bundledText(entry.summary), bundledText(entry.summaryPinyin));
+        }
+        return entries;
+    }();
+    if (const auto found = pinyinOfSummary.constFind(summary); found != pinyinOfSummary.cend())
+        return *found;
+    return std::nullopt;
+}
+
 std::optional<Description> purpose(const QString& name, const Table& table) {
     if (const auto it = table.constFind(name); it != table.constEnd())
         return *it;

@@ -49,6 +49,9 @@ Table parseLibrary(const QByteArray& bytes);
 // Entries of the library compiled into the program, loaded once on first use from any thread.
 const Table& bundled();
 qsizetype bundledCount();
+// The search pinyin (ChineseText::searchPinyin) of a summary of the bundled library, worked out when
+// the program was built; nothing for any other text.
+std::optional<QString> bundledSummaryPinyin(const QString& summary);
 
 // The library entry, else the first family rule whose prefix begins the name.
 std::optional<Description> purpose(const QString& name);

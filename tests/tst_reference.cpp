@@ -1,3 +1,4 @@
+#include "ChineseText.h"
 #include "Reference.h"
 
 #include <QFile>
@@ -107,6 +108,13 @@ private slots:
             QCOMPARE(table.result(), &Reference::bundled());
         QCOMPARE(Reference::bundledCount(), expected.size());
         QVERIFY(Reference::bundled() == expected);
+    }
+
+    // The pinyin the build worked out for each summary is what the search would work out itself.
+    void bundledSummariesCarryTheirSearchPinyin() {
+        for (const Reference::Description& description : Reference::bundled())
+            QCOMPARE(Reference::bundledSummaryPinyin(description.summary), ChineseText::searchPinyin(description.summary));
+        QCOMPARE(Reference::bundledSummaryPinyin(u"不在说明库里的一句话"_s), std::nullopt);
     }
 };
 

@@ -1,6 +1,8 @@
 // Writes the source file of BundledLibrary from the description library: the library is read with
 // the program's own rules (any fault fails the build instead of leaving the program without its
-// descriptions), and every text goes once into a single UTF-16 block.
+// descriptions), every text goes once into a single UTF-16 block, and each summary comes with the
+// pinyin the search matches for it, which takes a search in the terminal longer than the rest.
+#include "ChineseText.h"
 #include "Reference.h"
 
 #include <QFile>
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
     qsizetype keywordCount = 0, exampleCount = 0;
     for (const QString& name : names) {
         const Reference::Description& description = table[name];
-        entries += "    {{" + block.add(name) + "}, {" + block.add(description.summary) + "}, " +
+        entries += "    {{" + block.add(name) + "}, {" + block.add(description.summary) + "}, {" +
+                   block.add(ChineseText::searchPinyin(description.summary)) + "}, " +
                    QByteArray::number(static_cast<int>(description.category)) + ", " +
                    QByteArray::number(description.keywords.size()) + ", " +
                    QByteArray::number(description.examples.size()) + ", " + QByteArray::number(keywordCount) + ", " +
