@@ -223,7 +223,7 @@ private slots:
         fixture.hold(false);
         QTRY_VERIFY(!fixture.store().scanning());
         QVERIFY(button(view, u"添加扫描目录…"_s)->isEnabled());
-        QVERIFY(coverageRow(view, u"/usr/bin"_s));
+        QTRY_VERIFY(coverageRow(view, u"/usr/bin"_s));
         QVERIFY(labelWith(view, u"发现 12 个命令"_s));
     }
 
@@ -245,7 +245,8 @@ private slots:
         QVERIFY(fixture.store().library().additionalDirectories.isEmpty());
         QTRY_VERIFY(!fixture.store().scanning());
         QTRY_VERIFY(!coverageRow(view, u"/srv/tools/bin"_s));
-        QVERIFY(coverageRow(view, u"/usr/bin"_s));
+        // New rows are shown by a queued call of their layout.
+        QTRY_VERIFY(coverageRow(view, u"/usr/bin"_s));
     }
 
     void addingADirectoryListsItAfterTheScan() {
