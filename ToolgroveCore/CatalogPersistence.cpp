@@ -340,24 +340,34 @@ QByteArray readFileOrPipe(const QString& path, qint64 maxBytes) {
     return readStream(fd.get(), path, maxBytes);
 }
 
-FileDescriptor openWhole(const QString& path, qint64 limit) {
-    struct stat status {};
+namespace {
+
+[[noreturn]] void failTooLarge(const QString& path, qint64 limit) {
+    fail(cannotRead, path, u"文件超过 %1 MB"_s.arg(limit / 1'000'000));
+}
+
+// openRegular(), refusing a file larger than `limit` bytes (when that is not negative) unread.
+FileDescriptor openWithin(const QString& path, qint64 limit, struct stat& status) {
     FileDescriptor fd = openRegular(path, status);
     if (limit >= 0 && status.st_size > limit)
-        fail(cannotRead, path, u"文件超过 %1 MB"_s.arg(limit / 1'000'000));
+        failTooLarge(path, limit);
     return fd;
+}
+
+} // namespace
+
+FileDescriptor openWhole(const QString& path, qint64 limit) {
+    struct stat status {};
+    return openWithin(path, limit, status);
 }
 
 QByteArray readWhole(const QString& path, qint64 limit) {
     struct stat status {};
-    const FileDescriptor fd = openRegular(path, status);
-    const QString tooLarge = u"文件超过 %1 MB"_s.arg(limit / 1'000'000);
-    if (limit >= 0 && status.st_size > limit)
-        fail(cannotRead, path, tooLarge);
+    const FileDescriptor fd = openWithin(path, limit, status);
     // One byte past the limit tells a file that grew meanwhile.
     QByteArray bytes = readOpen(path, fd.get(), status.st_size, limit < 0 ? -1 : limit + 1);
     if (limit >= 0 && bytes.size() > limit)
-        fail(cannotRead, path, tooLarge);
+        failTooLarge(path, limit);
     return bytes;
 }
 

@@ -55,10 +55,7 @@ public:
     explicit LeavingPipeWriter(const QString& pipe)
         : m_fd(::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC)),
           m_thread([this](std::stop_token stop) {
-              std::mutex mutex;
-              std::condition_variable_any wake;
-              std::unique_lock lock(mutex);
-              if (wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; }) || stop.stop_requested())
+              if (!waitedUnlessStopped(stop))
                   return;
               m_released = true;
               ::close(m_fd.exchange(-1));
