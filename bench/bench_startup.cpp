@@ -113,6 +113,16 @@ int runWindow(int argc, char** argv, const QString& dataFolder) {
     return application.exec();
 }
 
+// Saved as a scan saves it: the catalog with its cache.
+void saveCachedCatalog(const QString& dataFolder) {
+    ScanResult scan;
+    scan.commands = SyntheticCatalog::make(50'000);
+    scan.directoryCount = 64;
+    scan.elapsed = 1.37;
+    scan.scannedAt = QDateTime::currentDateTimeUtc();
+    CatalogFile(dataFolder).save(scan);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,14 +133,14 @@ int main(int argc, char** argv) {
         return runWindow(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     QCoreApplication app(argc, argv);
+    // "--prepare FOLDER" only writes the data folder, so that one start can be profiled with
+    // "--window FOLDER".
+    if (argc > 2 && qstrcmp(argv[1], "--prepare") == 0) {
+        saveCachedCatalog(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     QTemporaryDir data;
-    ScanResult scan;
-    scan.commands = SyntheticCatalog::make(50'000);
-    scan.directoryCount = 64;
-    scan.elapsed = 1.37;
-    scan.scannedAt = QDateTime::currentDateTimeUtc();
-    // Saved as a scan saves it: the catalog with its cache.
-    CatalogFile(data.path()).save(scan);
+    saveCachedCatalog(data.path());
 
     const QString self = QCoreApplication::applicationFilePath();
     const QString output = data.filePath(u"memory.txt"_s);
