@@ -349,8 +349,15 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
     if (in.failed() || units < textCount || units > qint64(bodySize) + textCount)
         return std::nullopt;
     TextBlock block(static_cast<qsizetype>(units));
-    std::vector<QStringView> texts(textCount);
-    for (QStringView& entry : texts) {
+    // Where each text lies in the block. Filled before it is read, so it is neither zeroed nor mapped
+    // page by page.
+    struct Span {
+        const QChar* data;
+        qsizetype length;
+    };
+    const auto texts = std::make_unique_for_overwrite<Span[]>(textCount);
+    Prefault::block(texts.get(), textCount * sizeof(Span));
+    for (quint32 t = 0; t < textCount; ++t) {
         const auto word = in.get<quint32>();
         const quint32 size = word & ~latin1Flag;
         const bool latin1 = word & latin1Flag;
@@ -367,14 +374,14 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
         } else {
             std::memcpy(out, data, size);
         }
-        entry = QStringView(out, length);
+        texts[t] = {out, length};
     }
     const auto text = [&](quint32 number) {
-        if (number >= texts.size()) {
+        if (number >= textCount) {
             in.fail();
             return QString();
         }
-        return block.text(texts[number]);
+        return block.text(QStringView(texts[number].data, texts[number].length));
     };
     const auto optionalText = [&](quint32 number) -> std::optional<QString> {
         return number == 0 ? std::nullopt : std::optional(text(number - 1));
@@ -385,7 +392,8 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
     result.commands.reserve(recordCount);
     Prefault::block(result.commands.data(), recordCount * sizeof(CommandRecord));
     for (quint32 i = 0; i < recordCount && !in.failed(); ++i) {
-        CommandRecord record;
+        // Filled where it stays: a record built aside would be moved in and destroyed once more.
+        CommandRecord& record = result.commands.emplaceBack();
         record.name = text(in.get<quint32>());
         record.summary = text(in.get<quint32>());
         record.summarySource = text(in.get<quint32>());
@@ -403,7 +411,6 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
         record.paths.reserve(pathCount);
         for (quint32 p = 0; p < pathCount; ++p)
             record.paths.append(text(in.get<quint32>()));
-        result.commands.append(std::move(record));
     }
     const quint32 warningCount = in.count(4);
     for (quint32 i = 0; i < warningCount; ++i)

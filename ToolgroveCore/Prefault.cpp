@@ -16,8 +16,14 @@ void block(void* data, std::size_t bytes) {
     // Whole pages inside the block only: the pages at its ends may belong to other allocations too.
     const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    if (end <= start)
+        return;
+#ifdef MADV_HUGEPAGE
+    // Where the system leaves large pages to the program's choice, a block in large pages needs one
+    // mapping per 2 MB instead of one per 4 KB.
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)bytes;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +85,8 @@ QString statusText(CatalogPane* pane) {
 QStringList emptyStateTexts(CatalogPane* pane) {
     QStringList texts;
     auto* empty = pane->findChild<CatalogEmptyState*>();
+    if (!empty || !empty->isVisibleTo(pane))
+        return texts;
     for (QLabel* label : empty->findChildren<QLabel*>()) {
         if (label->isVisibleTo(pane) && !label->text().isEmpty())
             texts.append(label->text());
@@ -599,6 +602,32 @@ private slots:
             QCOMPARE(actionTexts(groups), (QStringList{u"工作"_s, u"杂项"_s}));
         }
         menu->close();
+    }
+
+    // Until the cached catalog has been read nothing is known: the list is blank rather than
+    // explaining an emptiness that may not be there.
+    void listStaysBlankWhileTheCacheIsRead() {
+        auto release = std::make_shared<QSemaphore>();
+        WindowFixture fixture(std::nullopt, [release](GroveStore::Environment& environment) {
+            environment.loadCatalog = [release](const QString&) {
+                release->acquire();
+                return std::optional<ScanResult>();
+            };
+        });
+        fixture.holdScan->store(true);
+        fixture.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fixture.window()));
+        CatalogPane* pane = paneOf(fixture);
+        QVERIFY(fixture.store().startingUp());
+        QVERIFY(pane->table()->isVisibleTo(pane));
+        QCOMPARE(pane->table()->model()->rowCount(), 0);
+        QCOMPARE(emptyStateTexts(pane), QStringList());
+
+        release->release(); // no cache: the first scan starts
+        QTRY_VERIFY(emptyStateTexts(pane).contains(u"正在发现你的命令…"_s));
+        QVERIFY(!fixture.store().startingUp());
+        fixture.holdScan->store(false);
+        QTRY_VERIFY(!fixture.store().scanning());
     }
 
     void rescanButtonStopsARunningScan() {

@@ -144,7 +144,8 @@ QByteArray package(const QJsonObject& commands, int version = 1) {
 
 // The machine as the store sees it: a scripted default directory list, a scan that reports three
 // directories and returns a prepared result (held until released or stopped when asked), and a
-// manual renderer that holds pages under "/slow/" until released. Shared with the worker threads.
+// manual renderer that holds pages under "/slow/" until released. Shared with the worker threads,
+// which note whether they ran below the program's priority.
 class FakeMachine {
 public:
     FakeMachine() : m_state(std::make_shared<State>()) {}
@@ -177,7 +178,12 @@ public:
             }
             return result;
         };
+        environment.loadCatalog = [state = m_state](const QString& root) {
+            state->loadYields = currentThreadYields();
+            return CatalogFile(root).load();
+        };
         environment.renderManual = [state = m_state](const QString& path, std::stop_token) {
+            state->manualYields = currentThreadYields();
             if (path.startsWith(u"/slow/"_s))
                 state->releaseManual.acquire();
             ++state->manualsRendered;
@@ -210,9 +216,10 @@ public:
         return m_state->scans.isEmpty() ? QStringList() : m_state->scans.constLast();
     }
     bool sawStop() const { return m_state->sawStop; }
-    bool scanYielded() const {
+    // Whether the scan, the start-up load and the manual reading all ran below the interface thread.
+    bool backgroundYielded() const {
         QMutexLocker lock(&m_state->mutex);
-        return m_state->scanYields;
+        return m_state->scanYields && m_state->loadYields && m_state->manualYields;
     }
     int manualsRendered() const { return m_state->manualsRendered; }
 
@@ -224,6 +231,8 @@ private:
         bool hold = false;
         QList<QStringList> scans;
         bool scanYields = false;
+        std::atomic<bool> loadYields = false;
+        std::atomic<bool> manualYields = false;
         QSemaphore releaseScan;
         QSemaphore releaseManual;
         std::atomic<bool> sawStop = false;
@@ -430,7 +439,18 @@ private slots:
         QList<qsizetype> counts;
         GroveStore& store = f.start();
         connect(&store, &GroveStore::resultsChanged, this, [&] { counts.append(store.matchedCount()); });
+        // The first screen was worked out with the load: it is listed as the catalog arrives, before
+        // the window's first paint, not after a sort in the background.
+        std::optional<QList<CommandRecord>> listedWithCatalog;
+        connect(&store, &GroveStore::categoryCountsChanged, this, [&] {
+            if (!listedWithCatalog)
+                listedWithCatalog = store.results();
+        });
 
+        QTRY_VERIFY(listedWithCatalog);
+        QCOMPARE(listedWithCatalog->size(), 200);
+        QCOMPARE(listedWithCatalog->constFirst().name, u"ls"_s);
+        QCOMPARE(listedWithCatalog->constLast().name, u"tool-0198"_s);
         QTRY_COMPARE(store.results().size(), many.size());
         QVERIFY(!counts.isEmpty());
         QCOMPARE(counts, QList<qsizetype>(counts.size(), many.size()));
@@ -563,7 +583,6 @@ private slots:
         QCOMPARE(texts, (QStringList{u"正在枚举命令目录…"_s, u"扫描目录 1 / 3"_s, u"扫描目录 2 / 3"_s,
                                      u"扫描目录 3 / 3"_s, u"42 个目录 · 1.37 秒"_s}));
         QCOMPARE(f.machine.lastDirectories(), (QStringList{u"/usr/bin"_s, u"/bin"_s}));
-        QVERIFY(f.machine.scanYielded());
     }
 
     void stopKeepsThePreviousCatalog() {
@@ -1162,6 +1181,9 @@ private slots:
         QTRY_COMPARE(f.machine.manualsRendered(), 4);
         QTest::qWait(50); // let the superseded texts arrive
         QCOMPARE(store.manualText(), noManual);
+        // The work behind it all yields to the interface thread.
+        QVERIFY(f.settle());
+        QVERIFY(f.machine.backgroundYielded());
     }
 
     // Closing the window never waits for a helper program: the store tells the renderer to stop.

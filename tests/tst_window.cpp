@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -24,7 +25,9 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "CommandCategory.h"
 
@@ -156,7 +159,9 @@ private slots:
         fixture.showAndWait();
         fixture.store().setSelection(std::nullopt); // the detail column's placeholder in the corner
         // Fusion draws from the application palette only; the window's background is paper.
-        QCOMPARE(qApp->style()->name(), u"fusion"_s);
+        auto* style = qobject_cast<QProxyStyle*>(qApp->style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name(), u"fusion"_s);
         const QImage image = fixture.window().grab().toImage();
         const QColor corner = image.pixelColor(image.width() - 5, image.height() - 5);
         QCOMPARE(corner.rgb(), Theme::paper().rgb());
@@ -178,6 +183,29 @@ private slots:
             QVERIFY(!Icons::pixmap(name, 16, Theme::accentInk()).isNull());
         }
         QVERIFY(!Icons::has(u"no.such.symbol"_s));
+    }
+
+    // The menu bar's overflow arrows come from the window's own icons, drawn when first shown;
+    // disabled, they fade as every icon of the window does.
+    void styleDrawsTheOverflowArrowsWithTheWindowsIcons() {
+        for (const auto& [which, symbol] :
+             {std::pair{QStyle::SP_ToolBarHorizontalExtensionButton, u"chevron.double.right"_s},
+              std::pair{QStyle::SP_ToolBarVerticalExtensionButton, u"chevron.double.down"_s}}) {
+            const QIcon icon = qApp->style()->standardIcon(which);
+            QVERIFY(!icon.isNull());
+            const QImage normal = icon.pixmap(24, QIcon::Normal).toImage();
+            QCOMPARE(normal, Icons::pixmap(symbol, 24, Theme::muted()).toImage());
+            const QImage disabled = icon.pixmap(24, QIcon::Disabled).toImage();
+            int strongest = 0, strongestDisabled = 0;
+            for (int y = 0; y < normal.height(); ++y) {
+                for (int x = 0; x < normal.width(); ++x) {
+                    strongest = std::max(strongest, qAlpha(normal.pixel(x, y)));
+                    strongestDisabled = std::max(strongestDisabled, qAlpha(disabled.pixel(x, y)));
+                }
+            }
+            QVERIFY(strongest > 200);
+            QVERIFY(strongestDisabled <= strongest * 4 / 10 + 1);
+        }
     }
 
     void focusRingOnlyForTheKeyboard_data() {

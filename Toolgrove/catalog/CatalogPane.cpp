@@ -74,8 +74,6 @@ CatalogPane::CatalogPane(GroveStore& store, QWidget* parent) : QWidget(parent), 
     m_table->setNewNames(store.newNames());
     m_tablePage = padded(m_table, QMargins(9, 0, 9, 0), m_list);
     m_list->addWidget(m_tablePage);
-    m_empty = new CatalogEmptyState(store, m_list);
-    m_list->addWidget(m_empty);
     layout->addWidget(m_list, 1);
 
     layout->addWidget(new Hairline(Qt::Horizontal, this));
@@ -291,12 +289,18 @@ void CatalogPane::showFilters() {
 void CatalogPane::showList() {
     const QList<CommandRecord>& results = m_store.results();
     m_table->setRows(results, m_store.library(), m_store.matchedCount());
-    if (results.isEmpty()) {
-        m_empty->refresh();
-        m_list->setCurrentWidget(m_empty);
-    } else {
+    // While the cache is read the list stays blank: nothing is known yet to explain.
+    if (!results.isEmpty() || m_store.startingUp()) {
         m_list->setCurrentWidget(m_tablePage);
+        return;
     }
+    // Made when first needed: a window that opens on its list never shows it.
+    if (!m_empty) {
+        m_empty = new CatalogEmptyState(m_store, m_list);
+        m_list->addWidget(m_empty);
+    }
+    m_empty->refresh();
+    m_list->setCurrentWidget(m_empty);
 }
 
 void CatalogPane::showFooter() {

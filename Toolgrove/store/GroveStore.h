@@ -108,6 +108,9 @@ public:
     CatalogOrder order() const { return m_order; }
     const std::optional<QString>& selection() const { return m_selection; }
     bool scanning() const { return m_scanning; }
+    // Until the cached catalog has been read at start-up, an empty list means "not known yet"; the
+    // scan that always follows the read reports itself through scanningChanged.
+    bool startingUp() const { return !m_cacheRead; }
     bool filtering() const { return m_filtering; }
     const QString& progress() const { return m_progress; }
     const std::optional<ScanResult>& scan() const { return m_scan; }
@@ -235,14 +238,24 @@ private:
     void boot();
     // What start-up reads in the background: the catalog cache, why an existing one could not be
     // read (and that file's stamp), and the records beside it.
+    // The first screen of every command, unsearched, worked out beside the load so that the
+    // window's first paint can show it; valid while the list's order and priorities are these.
+    struct FirstScreen {
+        CatalogOrder order = CatalogOrder::recommended;
+        QStringList priorities;
+        QList<CommandRecord> records;
+    };
     struct CachedState {
         std::optional<ScanResult> catalog;
         std::optional<QString> damage;
         std::optional<QByteArray> stamp;
         std::optional<CatalogChanges> changes;
         std::optional<UsageCounts> usage;
+        std::optional<FirstScreen> firstScreen;
     };
     void showCachedCatalog(const CachedState& cached);
+    // Shows the cached first screen when the list still asks for it.
+    void showFirstScreen(const FirstScreen& screen);
     void applyScanProgress(const QString& text);
     void finishScan(const ScanResult& result);
     void saveCatalog(const ScanResult& result);
@@ -303,6 +316,7 @@ private:
     CatalogOrder m_order = CatalogOrder::recommended;
     std::optional<QString> m_selection = QStringLiteral("curl");
     bool m_scanning = false;
+    bool m_cacheRead = false;
     bool m_filtering = false;
     QString m_progress = QStringLiteral("准备扫描本地命令…");
     std::optional<ScanResult> m_scan;

@@ -7,35 +7,12 @@
 #include "LibraryFile.h"
 #include "ScanRecords.h"
 
-#include <QThread>
-
 #include <algorithm>
-
-#include <unistd.h>
-
-#if defined(Q_OS_LINUX)
-#include <sys/resource.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 
 using StoreInternal::BackgroundTask;
-
-namespace {
-
-// The scan yields to the rest of the machine. Qt's thread priorities change nothing for ordinary
-// threads on Linux, so there the thread's own nice value is raised instead, ten steps above the
-// program's (raising it needs no privilege; the scan pool's thread does nothing else).
-void lowerCurrentThreadPriority() {
-#if defined(Q_OS_LINUX)
-    const int target = std::min(19, ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid())) + 10);
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), target);
-#else
-    QThread::currentThread()->setPriority(QThread::LowPriority);
-#endif
-}
-
-} // namespace
+using StoreInternal::firstScreenRows;
 
 // Start-up: the library, then the cached catalog, then the first scan.
 
@@ -76,7 +53,7 @@ void GroveStore::reloadChangedLibrary() {
 }
 
 void GroveStore::boot() {
-    runInBackground([this, root = m_root, load = m_environment.loadCatalog] {
+    runInBackground([this, root = m_root, load = m_environment.loadCatalog, order = m_order] {
         CachedState cached;
         cached.stamp = CatalogFile(root).stamp();
         try {
@@ -86,12 +63,19 @@ void GroveStore::boot() {
         }
         cached.changes = ScanRecords::readChanges(root);
         cached.usage = ScanRecords::readUsage(root);
+        if (cached.catalog) {
+            // With the priorities that the usage just read gives the list.
+            FirstScreen screen{order, cached.usage ? cached.usage->mostUsed() + priorities : priorities, {}};
+            screen.records = CatalogOrders::first(cached.catalog->commands, order, screen.priorities, firstScreenRows);
+            cached.firstScreen = std::move(screen);
+        }
         QMetaObject::invokeMethod(
             this, [this, cached] { showCachedCatalog(cached); }, Qt::QueuedConnection);
     });
 }
 
 void GroveStore::showCachedCatalog(const CachedState& cached) {
+    m_cacheRead = true;
     if (cached.damage) {
         // The scan that follows rebuilds the catalog; its save keeps the damaged file aside first.
         m_damagedCatalogStamp = cached.stamp;
@@ -110,6 +94,9 @@ void GroveStore::showCachedCatalog(const CachedState& cached) {
             setScan(cached.catalog);
             setCommands(cached.catalog->commands);
             refreshNewCommands();
+            // Before the index: its refresh then only sorts the rest of the list.
+            if (cached.firstScreen)
+                showFirstScreen(*cached.firstScreen);
             rebuildIndex();
         }
     }
@@ -127,8 +114,6 @@ void GroveStore::rescan() {
 
     m_scanStop.emplace();
     m_scanPool.start(new BackgroundTask([this, directories, scan = m_environment.scan, stop = m_scanStop->get_token()] {
-        lowerCurrentThreadPriority();
-
         // Reports are queued from this one thread, so they arrive in order and before the result.
         const auto report = [this](qsizetype position, qsizetype total) {
             const QString text = u"扫描目录 %1 / %2"_s.arg(position).arg(total);
@@ -194,8 +179,6 @@ void GroveStore::saveCatalog(const ScanResult& result) {
                 Qt::QueuedConnection);
             return;
         }
-        // Reading the history may take a while: it yields to the rest of the machine as the scan does.
-        lowerCurrentThreadPriority();
         const ScanRecords::Outcome outcome = ScanRecords::record(
             root, result, library, countUsage, history, ScanRecords::historyDeadline(result.elapsed), closing);
         QMetaObject::invokeMethod(

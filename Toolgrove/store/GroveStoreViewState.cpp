@@ -1,16 +1,13 @@
 #include "store/GroveStore.h"
+#include "store/GroveStoreInternal.h"
 #include "store/StoreSearchIndex.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// More rows than the tallest window shows.
-constexpr qsizetype firstScreenRows = 200;
-
-} // namespace
+using StoreInternal::firstScreenRows;
 
 // The inputs of the visible list and the list itself, computed in the background.
 
@@ -221,9 +218,16 @@ void GroveStore::rebuildIndex() {
     // The list first: it is worked out in the background while the counts are made here.
     refresh(false);
 
-    QMap<CommandCategory, qsizetype> counts;
+    // Counted by position, not in the map: with many commands the map's lookups showed at start-up.
+    static_assert(static_cast<size_t>(CommandCategory::other) + 1 == CommandCategories::allCases.size());
+    std::array<qsizetype, CommandCategories::allCases.size()> tally{};
     for (const CommandRecord& record : std::as_const(m_commands))
-        ++counts[record.categoryIn(m_library)];
+        ++tally[static_cast<size_t>(record.categoryIn(m_library))];
+    QMap<CommandCategory, qsizetype> counts;
+    for (const CommandCategory category : CommandCategories::allCases) {
+        if (tally[static_cast<size_t>(category)] > 0)
+            counts.insert(category, tally[static_cast<size_t>(category)]);
+    }
     m_categoryCounts = counts;
     emit categoryCountsChanged();
 
@@ -247,4 +251,12 @@ void GroveStore::rebuildIndex() {
                 Qt::QueuedConnection);
         });
     }
+}
+
+void GroveStore::showFirstScreen(const FirstScreen& screen) {
+    const bool unsearchedAll =
+        m_navigation.kind() == GroveNavigation::Kind::all && m_query.isEmpty() && m_source == allSources;
+    if (!m_results.isEmpty() || !unsearchedAll || screen.order != m_order || screen.priorities != orderPriorities())
+        return;
+    applyRefresh(m_refreshGeneration, CatalogSearch::Ranking{screen.records, m_commands.size()}, true);
 }

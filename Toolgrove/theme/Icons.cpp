@@ -2,9 +2,13 @@
 
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+
+#include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,6 +36,56 @@ const QHash<QString, QString>& table() {
     return entries;
 }
 
+// The parsed drawing of an icon file, kept: one symbol is drawn in several sizes and tints. Pixmaps
+// are made on the interface thread only, and so is this table.
+QSvgRenderer& drawing(const QString& path) {
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> drawings;
+    std::shared_ptr<QSvgRenderer>& found = drawings[path];
+    if (!found)
+        found = std::make_shared<QSvgRenderer>(path);
+    return *found;
+}
+
+QColor modeTint(const QColor& tint, QIcon::Mode mode) {
+    if (mode != QIcon::Disabled)
+        return tint;
+    QColor faded = tint;
+    faded.setAlphaF(tint.alphaF() * 0.4f);
+    return faded;
+}
+
+// Draws the symbol only when a view asks for it, at the size and pixel ratio it asks for.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(const QString& symbol, int size, const QColor& tint)
+        : m_symbol(symbol), m_size(size), m_tint(tint) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const int side = std::min(rect.width(), rect.height());
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2,
+                            Icons::pixmap(m_symbol, side, modeTint(m_tint, mode), ratio));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        return Icons::pixmap(m_symbol, std::min(size.width(), size.height()), modeTint(m_tint, mode));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min({size.width(), size.height(), m_size});
+        return {side, side};
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(m_size, m_size)}; }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_symbol, m_size, m_tint); }
+
+private:
+    QString m_symbol;
+    int m_size;
+    QColor m_tint;
+};
+
 } // namespace
 
 bool has(const QString& symbol) {
@@ -53,7 +107,7 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     const QString key = u"toolgrove-icon:%1:%2:%3:%4"_s.arg(symbol).arg(size).arg(tint.rgba(), 0, 16).arg(devicePixelRatio);
     if (QPixmap cached; QPixmapCache::find(key, &cached))
         return cached;
-    QSvgRenderer renderer(*found);
+    QSvgRenderer& renderer = drawing(*found);
     const int side = qRound(size * devicePixelRatio);
     QPixmap result(side, side);
     result.fill(Qt::transparent);
@@ -70,14 +124,7 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
 }
 
 QIcon icon(const QString& symbol, int size, const QColor& tint) {
-    QIcon result;
-    for (const qreal ratio : {1.0, 2.0}) {
-        result.addPixmap(pixmap(symbol, size, tint, ratio), QIcon::Normal);
-        QColor faded = tint;
-        faded.setAlphaF(tint.alphaF() * 0.4f);
-        result.addPixmap(pixmap(symbol, size, faded, ratio), QIcon::Disabled);
-    }
-    return result;
+    return QIcon(new SymbolIconEngine(symbol, size, tint));
 }
 
 } // namespace Icons

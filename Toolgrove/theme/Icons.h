@@ -18,7 +18,8 @@ QStringList symbols();
 // `symbol` drawn `size` logical pixels square in `tint`, for a screen of `devicePixelRatio`.
 // An unknown symbol gives an empty pixmap.
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio = 1.0);
-// The same as an icon whose normal and disabled modes are tinted (disabled at 40 % opacity).
+// The same as an icon whose normal and disabled modes are tinted (disabled at 40 % opacity), drawn
+// when it is first shown; `size` is its natural size.
 QIcon icon(const QString& symbol, int size, const QColor& tint);
 
 } // namespace Icons

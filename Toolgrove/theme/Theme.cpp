@@ -1,8 +1,9 @@
 #include "theme/Theme.h"
 
+#include "theme/GroveStyle.h"
+
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 #include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,7 +100,7 @@ void setBackground(QWidget* widget, const QColor& color) {
 
 void apply(QApplication& application) {
     // Fusion draws from the palette alone, so a dark desktop theme cannot reach the window.
-    application.setStyle(QStyleFactory::create(u"Fusion"_s));
+    application.setStyle(new GroveStyle);
     QPalette palette;
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Window, paper());
