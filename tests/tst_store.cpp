@@ -179,11 +179,17 @@ public:
             return result;
         };
         environment.loadCatalog = [state = m_state](const QString& root) {
-            state->loadYields = currentThreadYields();
+            {
+                QMutexLocker lock(&state->mutex);
+                state->loadYields = currentThreadYields();
+            }
             return CatalogFile(root).load();
         };
         environment.renderManual = [state = m_state](const QString& path, std::stop_token) {
-            state->manualYields = currentThreadYields();
+            {
+                QMutexLocker lock(&state->mutex);
+                state->manualYields = currentThreadYields();
+            }
             if (path.startsWith(u"/slow/"_s))
                 state->releaseManual.acquire();
             ++state->manualsRendered;
@@ -231,8 +237,8 @@ private:
         bool hold = false;
         QList<QStringList> scans;
         bool scanYields = false;
-        std::atomic<bool> loadYields = false;
-        std::atomic<bool> manualYields = false;
+        bool loadYields = false;
+        bool manualYields = false;
         QSemaphore releaseScan;
         QSemaphore releaseManual;
         std::atomic<bool> sawStop = false;

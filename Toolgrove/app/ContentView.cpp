@@ -66,10 +66,24 @@ ContentView::ContentView(GroveStore& store, QWidget* parent) : QMainWindow(paren
 }
 
 void ContentView::showEvent(QShowEvent* event) {
+    // The cache is read while the window is built and is usually in by now, or nearly: a short wait
+    // paints the window once, with its list, instead of empty first and again a moment later.
+    if (!event->spontaneous())
+        m_store.awaitCachedCatalog(std::chrono::milliseconds(30));
     QMainWindow::showEvent(event);
     // A notice the store already holds (a damaged library at start-up) is shown with the window.
     if (!event->spontaneous())
         QTimer::singleShot(0, this, &ContentView::showError);
+}
+
+void ContentView::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    // Queued, so that it runs once this whole first frame, the list included, is painted.
+    if (!m_painted) {
+        m_painted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { m_store.windowPainted(); }, Qt::QueuedConnection);
+    }
 }
 
 void ContentView::buildMenus() {

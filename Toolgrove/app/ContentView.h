@@ -40,6 +40,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildMenus();
@@ -53,6 +54,7 @@ private:
     SidebarView* m_sidebar = nullptr;
     CatalogPane* m_catalog = nullptr;
     QStackedWidget* m_detail = nullptr;
+    bool m_painted = false;
     DetailPlaceholder* m_placeholder = nullptr;
     InspectorView* m_inspector = nullptr;
     QAction* m_searchAction = nullptr;

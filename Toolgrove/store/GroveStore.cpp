@@ -72,7 +72,27 @@ QString GroveStore::defaultRoot() {
 }
 
 void GroveStore::runInBackground(std::function<void()> work) {
-    m_pool.start(new BackgroundTask(std::move(work)));
+    startInPool(m_pool, std::move(work));
+}
+
+void GroveStore::startInPool(QThreadPool& pool, std::function<void()> work) {
+    if (m_holdingWork) {
+        m_heldWork.append([&pool, work = std::move(work)] { pool.start(new BackgroundTask(work)); });
+        return;
+    }
+    pool.start(new BackgroundTask(std::move(work)));
+}
+
+void GroveStore::windowPainted() {
+    releaseHeldWork();
+}
+
+void GroveStore::releaseHeldWork() {
+    if (!m_holdingWork)
+        return;
+    m_holdingWork = false;
+    for (const std::function<void()>& work : std::exchange(m_heldWork, {}))
+        work();
 }
 
 // Setters of the observable state.

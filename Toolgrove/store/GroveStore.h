@@ -16,15 +16,17 @@
 #include "ShellHistory.h"
 #include "UsageCounts.h"
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QSemaphore>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
-#include <QFileSystemWatcher>
 #include <QTimer>
 #include <QUuid>
 
@@ -159,6 +161,15 @@ public:
     // fixed priority list.
     QStringList orderPriorities() const;
 
+    // At start-up, waits at most `limit` for the cached catalog to be read and takes it in at once,
+    // so that a window about to be shown paints its list the first time. After the wait, or when
+    // the catalog was taken in already, it returns at once; what arrives later comes as usual.
+    // When it took the catalog in, the work that the first screen does not need (the rest of the
+    // list, the first scan, the selection) waits for windowPainted(), or a second at most.
+    void awaitCachedCatalog(std::chrono::milliseconds limit);
+    // The window's first frame is painted: work held back for it starts.
+    void windowPainted();
+
     // Starts a scan unless one runs.
     void rescan();
     // Asks the running scan to stop; the previous catalog stays.
@@ -232,12 +243,14 @@ private:
 
     // Runs `work` on the store's pool; it reports back with queued calls to the store.
     void runInBackground(std::function<void()> work);
+    // Starts `work` on `pool`, or after the window's first paint while that is awaited.
+    void startInPool(QThreadPool& pool, std::function<void()> work);
+    // Runs the work held back for the first paint.
+    void releaseHeldWork();
     void readLibrary();
     // Takes in a "library.json" that another program (the terminal commands) wrote meanwhile.
     void reloadChangedLibrary();
     void boot();
-    // What start-up reads in the background: the catalog cache, why an existing one could not be
-    // read (and that file's stamp), and the records beside it.
     // The first screen of every command, unsearched, worked out beside the load so that the
     // window's first paint can show it; valid while the list's order and priorities are these.
     struct FirstScreen {
@@ -245,6 +258,8 @@ private:
         QStringList priorities;
         QList<CommandRecord> records;
     };
+    // What start-up reads in the background: the catalog cache, why an existing one could not be
+    // read (and that file's stamp), and the records beside it.
     struct CachedState {
         std::optional<ScanResult> catalog;
         std::optional<QString> damage;
@@ -253,6 +268,14 @@ private:
         std::optional<UsageCounts> usage;
         std::optional<FirstScreen> firstScreen;
     };
+    // Where the start-up read leaves what it read: taken by the queued call that follows it, or
+    // earlier by a window that waits for it before its first paint.
+    struct CachedHandoff {
+        QMutex mutex;
+        std::optional<CachedState> state;
+        QSemaphore ready;
+    };
+    void takeCachedCatalog();
     void showCachedCatalog(const CachedState& cached);
     // Shows the cached first screen when the list still asks for it.
     void showFirstScreen(const FirstScreen& screen);
@@ -350,6 +373,10 @@ private:
     quint64 m_manualGeneration = 0;
     // Requested when the store is destroyed: helper programs still running are stopped at once.
     std::stop_source m_closing;
+    std::shared_ptr<CachedHandoff> m_cached = std::make_shared<CachedHandoff>();
+    // Set from taking the cache in for a window's first paint until that paint.
+    bool m_holdingWork = false;
+    QList<std::function<void()>> m_heldWork;
     // The stamp of "library.json" when this store last read or wrote it.
     std::optional<QByteArray> m_libraryStamp;
     // The stamp of a "library.json" another program left that could not be read; the next save keeps

@@ -53,7 +53,7 @@ void GroveStore::reloadChangedLibrary() {
 }
 
 void GroveStore::boot() {
-    runInBackground([this, root = m_root, load = m_environment.loadCatalog, order = m_order] {
+    runInBackground([this, root = m_root, load = m_environment.loadCatalog, order = m_order, handoff = m_cached] {
         CachedState cached;
         cached.stamp = CatalogFile(root).stamp();
         try {
@@ -69,9 +69,32 @@ void GroveStore::boot() {
             screen.records = CatalogOrders::first(cached.catalog->commands, order, screen.priorities, firstScreenRows);
             cached.firstScreen = std::move(screen);
         }
-        QMetaObject::invokeMethod(
-            this, [this, cached] { showCachedCatalog(cached); }, Qt::QueuedConnection);
+        {
+            QMutexLocker lock(&handoff->mutex);
+            handoff->state = std::move(cached);
+        }
+        handoff->ready.release();
+        QMetaObject::invokeMethod(this, &GroveStore::takeCachedCatalog, Qt::QueuedConnection);
     });
+}
+
+void GroveStore::takeCachedCatalog() {
+    std::optional<CachedState> cached;
+    {
+        QMutexLocker lock(&m_cached->mutex);
+        cached.swap(m_cached->state);
+    }
+    if (cached)
+        showCachedCatalog(*cached);
+}
+
+void GroveStore::awaitCachedCatalog(std::chrono::milliseconds limit) {
+    if (m_cacheRead || !m_cached->ready.tryAcquire(1, static_cast<int>(limit.count())))
+        return;
+    m_holdingWork = true;
+    // A window that is never painted (shown minimized, say) must not keep the first scan waiting.
+    QTimer::singleShot(std::chrono::seconds(1), this, &GroveStore::releaseHeldWork);
+    takeCachedCatalog();
 }
 
 void GroveStore::showCachedCatalog(const CachedState& cached) {
@@ -113,7 +136,7 @@ void GroveStore::rescan() {
     const QStringList directories = m_environment.defaultDirectories() + m_library.additionalDirectories;
 
     m_scanStop.emplace();
-    m_scanPool.start(new BackgroundTask([this, directories, scan = m_environment.scan, stop = m_scanStop->get_token()] {
+    startInPool(m_scanPool, [this, directories, scan = m_environment.scan, stop = m_scanStop->get_token()] {
         // Reports are queued from this one thread, so they arrive in order and before the result.
         const auto report = [this](qsizetype position, qsizetype total) {
             const QString text = u"扫描目录 %1 / %2"_s.arg(position).arg(total);
@@ -124,7 +147,7 @@ void GroveStore::rescan() {
 
         QMetaObject::invokeMethod(
             this, [this, result] { finishScan(result); }, Qt::QueuedConnection);
-    }));
+    });
 }
 
 void GroveStore::stopScan() {

@@ -187,13 +187,14 @@ void GroveStore::applyRefresh(quint64 generation, const CatalogSearch::Ranking& 
     setResults(list.records, list.matched);
     if (partial) {
         // The inspector follows once this first screen has been painted.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation] {
-                if (generation == m_refreshGeneration && !m_selection && !m_results.isEmpty())
-                    setSelection(m_results.constFirst().name);
-            },
-            Qt::QueuedConnection);
+        const auto select = [this, generation] {
+            if (generation == m_refreshGeneration && !m_selection && !m_results.isEmpty())
+                setSelection(m_results.constFirst().name);
+        };
+        if (m_holdingWork)
+            m_heldWork.append(select);
+        else
+            QMetaObject::invokeMethod(this, select, Qt::QueuedConnection);
         return;
     }
     setFiltering(false);
