@@ -11,6 +11,7 @@
 #include "ScanResult.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
@@ -467,6 +468,37 @@ private slots:
         QVERIFY(f.settle());
     }
 
+    // A window about to be painted takes the cache in at once; the first scan waits for its first
+    // paint, or a second at most when no paint comes.
+    void windowAwaitingTheCacheHoldsTheRestForItsFirstPaint_data() {
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("painted") << true;
+        QTest::newRow("never painted") << false;
+    }
+    void windowAwaitingTheCacheHoldsTheRestForItsFirstPaint() {
+        QFETCH(bool, painted);
+        Fixture f;
+        CatalogPersistence::save(scanOf(sampleCatalog(), 7), f.file(u"catalog.json"_s));
+        GroveStore& store = f.start();
+        store.awaitCachedCatalog(10s);
+        QCOMPARE(names(store.commands()), names(sampleCatalog()));
+        QCOMPARE(store.results().size(), sampleCatalog().size());
+        QVERIFY(store.scanning());
+
+        QTest::qWait(100);
+        QCOMPARE(f.machine.scanCount(), 0);
+        QElapsedTimer held;
+        held.start();
+        if (painted)
+            store.windowPainted();
+        QTRY_COMPARE(f.machine.scanCount(), 1);
+        QVERIFY(painted ? held.elapsed() < 800 : held.elapsed() >= 800);
+        QVERIFY(f.settle());
+
+        store.awaitCachedCatalog(10s); // once taken in, it returns at once
+        QCOMPARE(f.machine.scanCount(), 1);
+    }
+
     void cacheArrivingAfterAScanIsDropped() {
         Fixture f;
         // The cache loader waits until the test lets it return the cached catalog.
@@ -868,7 +900,7 @@ private slots:
         store.setNavigation(GroveNavigation::ofCategory(CommandCategory::media));
         QVERIFY(f.listLanded());
         QVERIFY(store.results().isEmpty());
-        QCOMPARE(store.selection(), std::nullopt);
+        QVERIFY(!store.selection());
         QVERIFY(!store.selected());
 
         store.setNavigation(GroveNavigation::all());
