@@ -86,9 +86,11 @@ int runBare(int argc, char** argv) {
 }
 
 int runWindow(int argc, char** argv, const QString& dataFolder) {
+    // As the window's entry does: the cache is read while the application object is made.
+    GroveStore::Environment environment;
+    environment.startupRead = GroveStore::readEarly(dataFolder);
     QApplication application(argc, argv);
     Theme::apply(application);
-    GroveStore::Environment environment;
     // The measure is the window over the cached catalog; the scan that follows waits to be stopped.
     environment.scan = [](const QStringList&, bool, const ScanLimits&, const CommandScanner::Progress&,
                           std::stop_token stop) {

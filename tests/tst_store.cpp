@@ -499,6 +499,45 @@ private slots:
         QCOMPARE(f.machine.scanCount(), 1);
     }
 
+    // A read begun before the store is taken over by the store of the same folder; a store of
+    // another folder reads its own; a store gone before the read ends is not told.
+    void earlyReadIsTakenOverByTheStoreOfItsFolder() {
+        Fixture f;
+        CatalogPersistence::save(scanOf(sampleCatalog(), 7), f.file(u"catalog.json"_s));
+        auto loads = std::make_shared<std::atomic<int>>(0);
+        auto release = std::make_shared<QSemaphore>();
+        GroveStore::Environment environment = f.machine.environment(120ms);
+        environment.loadCatalog = [loads, release](const QString& root) {
+            release->acquire();
+            ++*loads;
+            return CatalogFile(root).load();
+        };
+
+        environment.startupRead = GroveStore::readEarly(f.root, environment);
+        f.store = std::make_unique<GroveStore>(&f.panels, f.root, environment);
+        release->release();
+        QTRY_COMPARE(names(f.store->commands()), names(sampleCatalog()));
+        QCOMPARE(loads->load(), 1);
+        QVERIFY(f.settle());
+        f.store.reset();
+
+        QTemporaryDir elsewhere;
+        environment.startupRead = GroveStore::readEarly(elsewhere.path(), environment);
+        f.store = std::make_unique<GroveStore>(&f.panels, f.root, environment);
+        release->release(2);
+        QTRY_COMPARE(names(f.store->commands()), names(sampleCatalog()));
+        QTRY_COMPARE(loads->load(), 3);
+        QVERIFY(f.settle());
+
+        // The store goes while its read waits; the read ends later with nobody to tell.
+        environment.startupRead = GroveStore::readEarly(f.root, environment);
+        f.store = std::make_unique<GroveStore>(&f.panels, f.root, environment);
+        f.store.reset();
+        release->release();
+        environment.startupRead.reset(); // waits for the read
+        QCOMPARE(loads->load(), 4);
+    }
+
     void cacheArrivingAfterAScanIsDropped() {
         Fixture f;
         // The cache loader waits until the test lets it return the cached catalog.

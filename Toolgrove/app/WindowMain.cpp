@@ -144,6 +144,10 @@ std::unique_ptr<QLocalServer> listenForLaterStarts(const QString& address, QWidg
 // window (see main.cpp).
 extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     const QByteArray token = activationToken();
+    // The cached catalog is read while the application object and the window are made. A start
+    // that only hands over to a running window drops the read.
+    GroveStore::Environment environment;
+    environment.startupRead = GroveStore::readEarly();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Toolgrove"));
     // Names the launcher entry: the Wayland app id, and what desktops match the window with.
@@ -175,7 +179,7 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     Theme::apply(application);
     QtTranslations::install(application);
     WidgetPanels panels;
-    GroveStore store(&panels);
+    GroveStore store(&panels, {}, environment);
     ContentView window(store);
     panels.setParentWidget(&window);
     const std::unique_ptr<QLocalServer> server = address.isEmpty() ? nullptr : listenForLaterStarts(address, window);

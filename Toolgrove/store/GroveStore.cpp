@@ -57,6 +57,11 @@ GroveStore::GroveStore(Panels* panels, const QString& root, Environment environm
 }
 
 GroveStore::~GroveStore() {
+    if (m_startupRead) {
+        // The read may outlive this store (its starter holds it too): it must not report here.
+        QMutexLocker lock(&m_startupRead->mutex);
+        m_startupRead->store = nullptr;
+    }
     if (m_scanStop)
         m_scanStop->request_stop();
     m_closing.request_stop();

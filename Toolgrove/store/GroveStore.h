@@ -20,9 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QObject>
-#include <QSemaphore>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -54,6 +52,8 @@ public:
                                  const CommandScanner::Progress& progress, std::stop_token stop)>;
 
     // What the store asks of the machine. The defaults are the real scanner and manual reader.
+    struct StartupRead;
+
     struct Environment {
         std::function<QStringList()> defaultDirectories = CommandScanner::defaultDirectories;
         ScanFunction scan = CommandScanner::scan;
@@ -70,7 +70,16 @@ public:
         std::function<QList<ShellHistory::Source>()> historySources = ShellHistory::defaultSources;
         // The present moment: how recent a new command is.
         std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc;
+        // A read of the cached catalog begun before the store (readEarly); the store takes it over
+        // when it reads the same folder, and starts its own read otherwise.
+        std::shared_ptr<StartupRead> startupRead;
     };
+
+    // Starts reading the cached catalog of the data folder `root` (the default one when empty) with
+    // `environment`'s loader, on a thread of its own. Begun before the application object is made,
+    // the read overlaps with starting the interface instead of following it.
+    static std::shared_ptr<StartupRead> readEarly(const QString& root, const Environment& environment);
+    static std::shared_ptr<StartupRead> readEarly(const QString& root = {});
 
     // The commands listed first by the recommended order, in this order.
     static inline const QStringList priorities{
@@ -268,13 +277,7 @@ private:
         std::optional<UsageCounts> usage;
         std::optional<FirstScreen> firstScreen;
     };
-    // Where the start-up read leaves what it read: taken by the queued call that follows it, or
-    // earlier by a window that waits for it before its first paint.
-    struct CachedHandoff {
-        QMutex mutex;
-        std::optional<CachedState> state;
-        QSemaphore ready;
-    };
+    static CachedState readCachedState(const QString& root, const Environment& environment, CatalogOrder order);
     void takeCachedCatalog();
     void showCachedCatalog(const CachedState& cached);
     // Shows the cached first screen when the list still asks for it.
@@ -373,7 +376,8 @@ private:
     quint64 m_manualGeneration = 0;
     // Requested when the store is destroyed: helper programs still running are stopped at once.
     std::stop_source m_closing;
-    std::shared_ptr<CachedHandoff> m_cached = std::make_shared<CachedHandoff>();
+    // The start-up read; it tells this store when it is done.
+    std::shared_ptr<StartupRead> m_startupRead;
     // Set from taking the cache in for a window's first paint until that paint.
     bool m_holdingWork = false;
     QList<std::function<void()>> m_heldWork;

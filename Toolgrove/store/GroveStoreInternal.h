@@ -14,6 +14,11 @@
 #include <unistd.h>
 #endif
 
+#include "store/GroveStore.h"
+
+#include <QMutex>
+#include <QSemaphore>
+
 #if defined(__SANITIZE_THREAD__)
 #define TOOLGROVE_THREAD_SANITIZER 1
 #elif defined(__has_feature)
@@ -68,3 +73,16 @@ private:
 };
 
 } // namespace StoreInternal
+
+// Where the start-up read leaves what it read: taken by the queued call it sends the store when done,
+// or earlier by a window that waits for it before its first paint.
+struct GroveStore::StartupRead {
+    QString root;
+    QMutex mutex;
+    std::optional<CachedState> state;
+    QSemaphore ready;
+    // The store to tell, set and cleared under `mutex`.
+    GroveStore* store = nullptr;
+    // Last, so it is destroyed first: it waits for the read, which uses the members above.
+    QThreadPool pool;
+};

@@ -52,44 +52,67 @@ void GroveStore::reloadChangedLibrary() {
     refreshPurposes();
 }
 
+GroveStore::CachedState GroveStore::readCachedState(const QString& root, const Environment& environment,
+                                                    CatalogOrder order) {
+    CachedState cached;
+    cached.stamp = CatalogFile(root).stamp();
+    try {
+        cached.catalog = environment.loadCatalog(root);
+    } catch (const std::exception& failure) {
+        cached.damage = CoreError::describe(failure);
+    }
+    cached.changes = ScanRecords::readChanges(root);
+    cached.usage = ScanRecords::readUsage(root);
+    if (cached.catalog) {
+        // With the priorities that the usage just read gives the list.
+        FirstScreen screen{order, cached.usage ? cached.usage->mostUsed() + priorities : priorities, {}};
+        screen.records = CatalogOrders::first(cached.catalog->commands, order, screen.priorities, firstScreenRows);
+        cached.firstScreen = std::move(screen);
+    }
+    return cached;
+}
+
+std::shared_ptr<GroveStore::StartupRead> GroveStore::readEarly(const QString& root, const Environment& environment) {
+    auto read = std::make_shared<StartupRead>();
+    read->root = root.isEmpty() ? defaultRoot() : root;
+    read->pool.setMaxThreadCount(1);
+    // The list's order at start; a store that starts in another one sorts the list itself.
+    read->pool.start(new BackgroundTask([read = read.get(), environment] {
+        CachedState cached = readCachedState(read->root, environment, CatalogOrder::recommended);
+        QMutexLocker lock(&read->mutex);
+        read->state = std::move(cached);
+        read->ready.release();
+        if (read->store)
+            QMetaObject::invokeMethod(read->store, &GroveStore::takeCachedCatalog, Qt::QueuedConnection);
+    }));
+    return read;
+}
+
+std::shared_ptr<GroveStore::StartupRead> GroveStore::readEarly(const QString& root) {
+    return readEarly(root, Environment{});
+}
+
 void GroveStore::boot() {
-    runInBackground([this, root = m_root, load = m_environment.loadCatalog, order = m_order, handoff = m_cached] {
-        CachedState cached;
-        cached.stamp = CatalogFile(root).stamp();
-        try {
-            cached.catalog = load(root);
-        } catch (const std::exception& failure) {
-            cached.damage = CoreError::describe(failure);
-        }
-        cached.changes = ScanRecords::readChanges(root);
-        cached.usage = ScanRecords::readUsage(root);
-        if (cached.catalog) {
-            // With the priorities that the usage just read gives the list.
-            FirstScreen screen{order, cached.usage ? cached.usage->mostUsed() + priorities : priorities, {}};
-            screen.records = CatalogOrders::first(cached.catalog->commands, order, screen.priorities, firstScreenRows);
-            cached.firstScreen = std::move(screen);
-        }
-        {
-            QMutexLocker lock(&handoff->mutex);
-            handoff->state = std::move(cached);
-        }
-        handoff->ready.release();
+    const std::shared_ptr<StartupRead>& early = m_environment.startupRead;
+    m_startupRead = early && early->root == m_root ? early : readEarly(m_root, m_environment);
+    QMutexLocker lock(&m_startupRead->mutex);
+    m_startupRead->store = this;
+    if (m_startupRead->state)
         QMetaObject::invokeMethod(this, &GroveStore::takeCachedCatalog, Qt::QueuedConnection);
-    });
 }
 
 void GroveStore::takeCachedCatalog() {
     std::optional<CachedState> cached;
     {
-        QMutexLocker lock(&m_cached->mutex);
-        cached.swap(m_cached->state);
+        QMutexLocker lock(&m_startupRead->mutex);
+        cached.swap(m_startupRead->state);
     }
     if (cached)
         showCachedCatalog(*cached);
 }
 
 void GroveStore::awaitCachedCatalog(std::chrono::milliseconds limit) {
-    if (m_cacheRead || !m_cached->ready.tryAcquire(1, static_cast<int>(limit.count())))
+    if (m_cacheRead || !m_startupRead->ready.tryAcquire(1, static_cast<int>(limit.count())))
         return;
     m_holdingWork = true;
     // A window that is never painted (shown minimized, say) must not keep the first scan waiting.
