@@ -145,7 +145,7 @@ std::unique_ptr<QLocalServer> listenForLaterStarts(const QString& address, QWidg
 extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     const QByteArray token = activationToken();
     // The cached catalog is read while the application object and the window are made. A start
-    // that only hands over to a running window drops the read.
+    // that only hands over to a running window lets the read end before it leaves.
     GroveStore::Environment environment;
     environment.startupRead = GroveStore::readEarly();
     QApplication application(argc, argv);

@@ -51,9 +51,11 @@ public:
         std::function<ScanResult(const QStringList& directories, bool includeBuiltins, const ScanLimits& limits,
                                  const CommandScanner::Progress& progress, std::stop_token stop)>;
 
-    // What the store asks of the machine. The defaults are the real scanner and manual reader.
+    using CatalogLoader = std::function<std::optional<ScanResult>(const QString& root)>;
+    // A read of the cached catalog begun on its own (readEarly).
     struct StartupRead;
 
+    // What the store asks of the machine. The defaults are the real scanner and manual reader.
     struct Environment {
         std::function<QStringList()> defaultDirectories = CommandScanner::defaultDirectories;
         ScanFunction scan = CommandScanner::scan;
@@ -61,9 +63,7 @@ public:
         std::function<QString(const QString& path, std::stop_token stop)> renderManual = ManualReader::document;
         // Reads the catalog cache of the data folder `root` at start-up: nothing when there is none;
         // throws when there is one that cannot be used (the store then says it is damaged).
-        std::function<std::optional<ScanResult>(const QString& root)> loadCatalog = [](const QString& root) {
-            return CatalogFile(root).load();
-        };
+        CatalogLoader loadCatalog = [](const QString& root) { return CatalogFile(root).load(); };
         // The pause after the last keystroke before the visible list follows the search text.
         std::chrono::milliseconds searchDelay{120};
         // The shell history files that the usage counts come from, while the user has them on.
@@ -277,7 +277,7 @@ private:
         std::optional<UsageCounts> usage;
         std::optional<FirstScreen> firstScreen;
     };
-    static CachedState readCachedState(const QString& root, const Environment& environment, CatalogOrder order);
+    static CachedState readCachedState(const QString& root, const CatalogLoader& load, CatalogOrder order);
     void takeCachedCatalog();
     void showCachedCatalog(const CachedState& cached);
     // Shows the cached first screen when the list still asks for it.

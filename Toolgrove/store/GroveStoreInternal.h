@@ -2,7 +2,11 @@
 
 // What the files of the store's definition share; included by them alone.
 
+#include "store/GroveStore.h"
+
+#include <QMutex>
 #include <QRunnable>
+#include <QSemaphore>
 #include <QThread>
 #include <QtGlobal>
 
@@ -13,11 +17,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
-
-#include "store/GroveStore.h"
-
-#include <QMutex>
-#include <QSemaphore>
 
 #if defined(__SANITIZE_THREAD__)
 #define TOOLGROVE_THREAD_SANITIZER 1

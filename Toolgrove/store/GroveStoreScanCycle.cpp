@@ -52,12 +52,12 @@ void GroveStore::reloadChangedLibrary() {
     refreshPurposes();
 }
 
-GroveStore::CachedState GroveStore::readCachedState(const QString& root, const Environment& environment,
+GroveStore::CachedState GroveStore::readCachedState(const QString& root, const CatalogLoader& load,
                                                     CatalogOrder order) {
     CachedState cached;
     cached.stamp = CatalogFile(root).stamp();
     try {
-        cached.catalog = environment.loadCatalog(root);
+        cached.catalog = load(root);
     } catch (const std::exception& failure) {
         cached.damage = CoreError::describe(failure);
     }
@@ -77,8 +77,8 @@ std::shared_ptr<GroveStore::StartupRead> GroveStore::readEarly(const QString& ro
     read->root = root.isEmpty() ? defaultRoot() : root;
     read->pool.setMaxThreadCount(1);
     // The list's order at start; a store that starts in another one sorts the list itself.
-    read->pool.start(new BackgroundTask([read = read.get(), environment] {
-        CachedState cached = readCachedState(read->root, environment, CatalogOrder::recommended);
+    read->pool.start(new BackgroundTask([read = read.get(), load = environment.loadCatalog] {
+        CachedState cached = readCachedState(read->root, load, CatalogOrder::recommended);
         QMutexLocker lock(&read->mutex);
         read->state = std::move(cached);
         read->ready.release();
