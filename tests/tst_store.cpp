@@ -468,21 +468,34 @@ private slots:
         QVERIFY(f.settle());
     }
 
-    // A window about to be painted takes the cache in at once; the first scan waits for its first
-    // paint, or a second at most when no paint comes.
+    // A window about to be painted takes the cache in at once (a damaged one says so at once); the
+    // first scan waits for its first paint, or a second at most when no paint comes.
     void windowAwaitingTheCacheHoldsTheRestForItsFirstPaint_data() {
         QTest::addColumn<bool>("painted");
-        QTest::newRow("painted") << true;
-        QTest::newRow("never painted") << false;
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("painted") << true << false;
+        QTest::newRow("never painted") << false << false;
+        QTest::newRow("damaged cache") << true << true;
     }
     void windowAwaitingTheCacheHoldsTheRestForItsFirstPaint() {
         QFETCH(bool, painted);
+        QFETCH(bool, damaged);
         Fixture f;
-        CatalogPersistence::save(scanOf(sampleCatalog(), 7), f.file(u"catalog.json"_s));
+        if (damaged) {
+            writeFile(f.file(u"catalog.json"_s), "{ commands");
+        } else {
+            CatalogPersistence::save(scanOf(sampleCatalog(), 7), f.file(u"catalog.json"_s));
+        }
         GroveStore& store = f.start();
         store.awaitCachedCatalog(10s);
-        QCOMPARE(names(store.commands()), names(sampleCatalog()));
-        QCOMPARE(store.results().size(), sampleCatalog().size());
+        QVERIFY(!store.startingUp());
+        if (damaged) {
+            QVERIFY(store.commands().isEmpty());
+            QVERIFY(store.error() && store.error()->startsWith(u"命令索引已损坏"_s));
+        } else {
+            QCOMPARE(names(store.commands()), names(sampleCatalog()));
+            QCOMPARE(store.results().size(), sampleCatalog().size());
+        }
         QVERIFY(store.scanning());
 
         QTest::qWait(100);

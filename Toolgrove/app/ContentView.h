@@ -54,11 +54,12 @@ private:
     SidebarView* m_sidebar = nullptr;
     CatalogPane* m_catalog = nullptr;
     QStackedWidget* m_detail = nullptr;
-    bool m_painted = false;
     DetailPlaceholder* m_placeholder = nullptr;
     InspectorView* m_inspector = nullptr;
     QAction* m_searchAction = nullptr;
     QAction* m_rescanAction = nullptr;
+    // Set with the first paint, which lets the store start what it held back for it.
+    bool m_painted = false;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<ScanScopeView> m_scope;
     // The group the open delete confirmation is about.

@@ -89,10 +89,6 @@ void GroveStore::startInPool(QThreadPool& pool, std::function<void()> work) {
 }
 
 void GroveStore::windowPainted() {
-    releaseHeldWork();
-}
-
-void GroveStore::releaseHeldWork() {
     if (!m_holdingWork)
         return;
     m_holdingWork = false;

@@ -176,7 +176,8 @@ public:
     // When it took the catalog in, the work that the first screen does not need (the rest of the
     // list, the first scan, the selection) waits for windowPainted(), or a second at most.
     void awaitCachedCatalog(std::chrono::milliseconds limit);
-    // The window's first frame is painted: work held back for it starts.
+    // The window's first frame is painted: work held back for it starts. Called more than once, or
+    // with nothing held, it does nothing.
     void windowPainted();
 
     // Starts a scan unless one runs.
@@ -254,8 +255,6 @@ private:
     void runInBackground(std::function<void()> work);
     // Starts `work` on `pool`, or after the window's first paint while that is awaited.
     void startInPool(QThreadPool& pool, std::function<void()> work);
-    // Runs the work held back for the first paint.
-    void releaseHeldWork();
     void readLibrary();
     // Takes in a "library.json" that another program (the terminal commands) wrote meanwhile.
     void reloadChangedLibrary();

@@ -116,7 +116,7 @@ void GroveStore::awaitCachedCatalog(std::chrono::milliseconds limit) {
         return;
     m_holdingWork = true;
     // A window that is never painted (shown minimized, say) must not keep the first scan waiting.
-    QTimer::singleShot(std::chrono::seconds(1), this, &GroveStore::releaseHeldWork);
+    QTimer::singleShot(std::chrono::seconds(1), this, &GroveStore::windowPainted);
     takeCachedCatalog();
 }
 

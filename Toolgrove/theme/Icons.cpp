@@ -90,7 +90,7 @@ private:
 
 bool has(const QString& symbol) {
     const auto found = table().constFind(symbol);
-    return found != table().constEnd() && QSvgRenderer(*found).isValid();
+    return found != table().constEnd() && drawing(*found).isValid();
 }
 
 QStringList symbols() {
