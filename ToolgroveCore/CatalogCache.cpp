@@ -144,6 +144,7 @@ public:
         m_offset = 0;
         m_limit = size;
         m_checksum.emplace(size);
+        m_unsummed = m_data;
     }
     bool failed() const { return m_failed; }
     void fail() { m_failed = true; }
@@ -151,6 +152,7 @@ public:
     bool endsWithBody(quint64 expected) {
         if (m_failed || m_offset != m_limit || m_data != m_end)
             return false;
+        sumConsumed();
         char extra;
         return readSome(&extra, 1) == 0 && m_checksum && m_checksum->value() == expected;
     }
@@ -164,12 +166,18 @@ private:
         const char* start = m_data;
         m_data += size;
         m_offset += size;
-        if (m_checksum)
-            m_checksum->add(start, size);
         return start;
+    }
+    // The body's bytes go through the checksum a buffer at a time, as they leave the buffer, rather
+    // than a field at a time.
+    void sumConsumed() {
+        if (m_checksum && m_unsummed)
+            m_checksum->add(m_unsummed, m_data - m_unsummed);
+        m_unsummed = m_data;
     }
     // Moves what is left to the front and reads until `size` bytes are there.
     bool fill(qsizetype size) {
+        sumConsumed();
         const qsizetype left = m_end - m_data;
         if (size > m_capacity) {
             auto larger = std::make_unique<char[]>(static_cast<size_t>(size));
@@ -180,6 +188,7 @@ private:
             std::memmove(m_buffer.get(), m_data, static_cast<size_t>(left));
         }
         m_data = m_buffer.get();
+        m_unsummed = m_data;
         m_end = m_data + left;
         while (m_end - m_data < size) {
             const qsizetype got = readSome(const_cast<char*>(m_end), m_capacity - (m_end - m_data));
@@ -202,6 +211,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     const char* m_data;
     const char* m_end;
+    const char* m_unsummed = nullptr; // where the bytes not yet summed begin
     qint64 m_offset = 0;
     qint64 m_limit = -1;
     std::optional<Checksum> m_checksum;

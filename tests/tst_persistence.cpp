@@ -163,6 +163,8 @@ private slots:
         QTest::newRow("missing") << u"missing"_s << true;
         QTest::newRow("cut short") << u"cut short"_s << true;
         QTest::newRow("one byte changed") << u"one byte changed"_s << true;
+        // The body is summed as it passes through the reader's buffer, which this one fills many times.
+        QTest::newRow("one byte changed in a large cache") << u"one byte changed in a large cache"_s << true;
         QTest::newRow("another format version") << u"another format version"_s << true;
         QTest::newRow("not a cache") << u"not a cache"_s << true;
         QTest::newRow("older than the catalog") << u"older than the catalog"_s << true;
@@ -173,18 +175,29 @@ private slots:
         QFETCH(bool, rebuilt);
         QTemporaryDir dir;
         const CatalogFile file(dir.path());
-        file.save(sampleScan());
+        ScanResult expected = sampleScan();
+        const bool large = change == u"one byte changed in a large cache"_s;
+        for (int i = 0; large && i < 10000; ++i) {
+            const QString name = u"tool-%1"_s.arg(i, 5, 10, QChar(u'0'));
+            expected.commands.append(CommandRecord::make(name, {u"/opt/tools/bin/"_s + name}, {}, {}, false));
+        }
+        file.save(expected);
         const QString cachePath = dir.filePath(CatalogCache::fileName);
         QVERIFY(QFileInfo(cachePath).isFile());
         QByteArray cache = fileBytes(cachePath);
 
-        ScanResult expected = sampleScan();
         if (change == u"missing"_s) {
             QVERIFY(QFile::remove(cachePath));
         } else if (change == u"cut short"_s) {
             writeBytes(cachePath, cache.first(cache.size() / 2));
         } else if (change == u"one byte changed"_s) {
             cache[cache.size() - 20] = char(cache[cache.size() - 20] ^ 0x40);
+            writeBytes(cachePath, cache);
+        } else if (large) {
+            // A text well past the first buffer, changed into another valid one: only the sum tells.
+            const qsizetype at = cache.indexOf("/opt/tools/bin/tool-06000");
+            QVERIFY(at > 2 * 128 * 1024);
+            cache[at + 24] = '1';
             writeBytes(cachePath, cache);
         } else if (change == u"another format version"_s) {
             cache[12] = char(cache[12] + 1);

@@ -9,7 +9,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 DetailPlaceholder::DetailPlaceholder(QWidget* parent) : QWidget(parent) {
-    Theme::setBackground(this, Theme::paper());
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(14);
     layout->addStretch(1);

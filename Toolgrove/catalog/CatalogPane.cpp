@@ -59,7 +59,6 @@ QString subtitleOf(GroveNavigation::Kind kind) {
 } // namespace
 
 CatalogPane::CatalogPane(GroveStore& store, QWidget* parent) : QWidget(parent), m_store(store) {
-    Theme::setBackground(this, Theme::paper());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -124,10 +124,11 @@ QWidget* SidebarView::buildNavigation() {
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    Theme::setBackground(m_scroll->viewport(), Theme::rail());
+    // The sidebar's own rail shows through the scroll area: each tall fill costs the first paint a
+    // hand-over to the painting threads, and these two would only cover it again.
+    m_scroll->viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;
-    Theme::setBackground(content, Theme::rail());
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(12, 0, 12, 0);
     stack->setSpacing(4);

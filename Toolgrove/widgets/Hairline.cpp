@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 Hairline::Hairline(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
     if (orientation == Qt::Horizontal) {
         setFixedHeight(1);
@@ -15,5 +17,10 @@ Hairline::Hairline(Qt::Orientation orientation, QWidget* parent) : QWidget(paren
 }
 
 void Hairline::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), Theme::rule());
+    // In bands shorter than the height from which the raster engine hands a fill to its painting
+    // threads and waits for them: for a line one pixel wide that hand-over cost more than the line.
+    QPainter painter(this);
+    const QRect area = rect();
+    for (int top = area.top(); top <= area.bottom(); top += 64)
+        painter.fillRect(QRect(area.left(), top, area.width(), std::min(64, area.bottom() - top + 1)), Theme::rule());
 }
