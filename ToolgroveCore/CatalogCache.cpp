@@ -113,7 +113,8 @@ private:
 class Reader {
 public:
     explicit Reader(int fd)
-        : m_fd(fd), m_buffer(std::make_unique<char[]>(m_capacity)), m_data(m_buffer.get()), m_end(m_data) {}
+        : m_fd(fd), m_buffer(std::make_unique<char[]>(m_capacity)), m_data(m_buffer.get()), m_end(m_data),
+          m_unsummed(m_data) {}
 
     template <typename T> T get() {
         static_assert(std::is_trivially_copyable_v<T>);
@@ -171,7 +172,7 @@ private:
     // The body's bytes go through the checksum a buffer at a time, as they leave the buffer, rather
     // than a field at a time.
     void sumConsumed() {
-        if (m_checksum && m_unsummed)
+        if (m_checksum)
             m_checksum->add(m_unsummed, m_data - m_unsummed);
         m_unsummed = m_data;
     }
@@ -211,7 +212,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     const char* m_data;
     const char* m_end;
-    const char* m_unsummed = nullptr; // where the bytes not yet summed begin
+    const char* m_unsummed; // where the bytes not yet summed begin
     qint64 m_offset = 0;
     qint64 m_limit = -1;
     std::optional<Checksum> m_checksum;

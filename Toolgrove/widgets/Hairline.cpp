@@ -19,8 +19,8 @@ Hairline::Hairline(Qt::Orientation orientation, QWidget* parent) : QWidget(paren
 void Hairline::paintEvent(QPaintEvent*) {
     // In bands shorter than the height from which the raster engine hands a fill to its painting
     // threads and waits for them: for a line one pixel wide that hand-over cost more than the line.
+    constexpr int band = 64;
     QPainter painter(this);
-    const QRect area = rect();
-    for (int top = area.top(); top <= area.bottom(); top += 64)
-        painter.fillRect(QRect(area.left(), top, area.width(), std::min(64, area.bottom() - top + 1)), Theme::rule());
+    for (int top = 0; top < height(); top += band)
+        painter.fillRect(0, top, width(), std::min(band, height() - top), Theme::rule());
 }
