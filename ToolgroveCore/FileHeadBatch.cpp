@@ -63,8 +63,17 @@ struct FileHeadBatch::Ring {
     std::vector<std::pair<QString, FileDescriptor>> folders;
 
     Ring() {
+        // One thread submits and reaps, so the kernel finishes the reads' work only when that thread
+        // waits for them, all of a batch at once (Linux 6.1); an older kernel refuses the flags.
         io_uring_params params{};
+#ifdef IORING_SETUP_DEFER_TASKRUN
+        params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
+#endif
         fd.reset(static_cast<int>(::syscall(__NR_io_uring_setup, entries, &params)));
+        if (!fd.isOpen()) {
+            params = {};
+            fd.reset(static_cast<int>(::syscall(__NR_io_uring_setup, entries, &params)));
+        }
         // The read of a file opened earlier in the same chain needs the kernel to look its slot up
         // only when the read starts (Linux 5.18).
         constexpr unsigned needed = IORING_FEAT_SINGLE_MMAP | IORING_FEAT_LINKED_FILE;

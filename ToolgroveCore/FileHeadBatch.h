@@ -10,7 +10,8 @@
 // The first bytes of many files, opened and read with one system call for a whole batch: on Linux
 // the kernel's submission ring (io_uring) opens each file by name inside its folder and reads its
 // start without waiting, where one file would cost three calls of its own. Where the system has no
-// such ring or refuses one, no batch is available and the caller reads file by file.
+// such ring or refuses one, no batch is available and the caller reads file by file. A batch is
+// used only by the thread that made it.
 class FileHeadBatch {
 public:
     static constexpr qsizetype maxFiles = 32;

@@ -46,24 +46,38 @@ struct ZlibInflater {
     }
 };
 
-// The compressed bytes of one member, read through a buffer the engines inflate from. With a
-// history, the bytes a refill replaces are kept there, so that another engine can read the member
-// again: the history, then the buffer, then what the source still gives.
+// The compressed bytes of one member: read from a source through a buffer the engines inflate
+// from, or the first bytes of the file held in memory, inflated in place. With a history, the bytes a
+// refill replaces are kept there, so that another engine can read the member again: the history,
+// then the buffer, then what the source still gives.
 class Input {
 public:
-    explicit Input(const Source& source, std::vector<char>* history = nullptr) : m_source(source), m_history(history) {}
+    explicit Input(const Source& source, std::vector<char>* history = nullptr)
+        : m_source(&source), m_history(history), m_data(m_buffer) {}
+
+    // Bytes in memory are the whole buffer, and nothing follows them.
+    explicit Input(QByteArrayView start)
+        : m_data(const_cast<char*>(start.data())), m_size(start.size()) {}
 
     // Replaces the buffer's contents with the next bytes; false at the end of the file or on an error.
     bool refill() {
         if (m_history)
-            m_history->insert(m_history->end(), m_buffer, m_buffer + m_size);
+            m_history->insert(m_history->end(), m_data, m_data + m_size);
         m_size = read(m_buffer, inputSize);
+        m_data = m_buffer;
         return m_size > 0;
     }
 
     // Reads until the gzip header is complete; the position after it, or -1 when the bytes do not
-    // begin with a valid header or the file ends inside it.
+    // begin with a valid header or the file ends inside it. A header must lie within the first
+    // inputSize bytes, read or held.
     qsizetype skipHeader() {
+        if (!m_source) {
+            const qsizetype header = gzipHeaderLength(QByteArrayView(m_data, std::min(m_size, inputSize)));
+            if (header < 0 && m_size < inputSize && couldBeHeaderStart())
+                m_ranOut = true;
+            return header;
+        }
         m_size = 0;
         for (;;) {
             const qsizetype got = read(m_buffer + m_size, inputSize - m_size);
@@ -82,7 +96,7 @@ public:
     bool take(qsizetype from, unsigned char* out, qsizetype count) {
         const qsizetype have = std::min(count, m_size - from);
         if (have > 0)
-            std::memcpy(out, m_buffer + from, static_cast<size_t>(have));
+            std::memcpy(out, m_data + from, static_cast<size_t>(have));
         for (qsizetype filled = have; filled < count;) {
             const qsizetype got = read(reinterpret_cast<char*>(out) + filled, count - filled);
             if (got <= 0)
@@ -92,23 +106,31 @@ public:
         return true;
     }
 
-    char* data() { return m_buffer; }
+    char* data() { return m_data; }
     qsizetype size() const { return m_size; }
+    // Whether a read found no more bytes: the end of the file, or of the bytes held in memory.
+    bool ranOut() const { return m_ranOut; }
 
 private:
-    qsizetype read(char* buffer, qsizetype size) { return m_source(buffer, size); }
+    qsizetype read(char* buffer, qsizetype size) {
+        const qsizetype got = m_source ? (*m_source)(buffer, size) : 0;
+        m_ranOut = m_ranOut || got == 0;
+        return got;
+    }
 
     // Whether the bytes so far may still grow into a valid header: a shorter file cannot.
     bool couldBeHeaderStart() const {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_data);
         return !(m_size >= 1 && bytes[0] != 0x1F) && !(m_size >= 2 && bytes[1] != 0x8B) &&
                !(m_size >= 3 && bytes[2] != 8) && !(m_size >= 4 && (bytes[3] & 0xE0) != 0);
     }
 
-    const Source& m_source;
-    std::vector<char>* m_history;
-    char m_buffer[inputSize];
+    const Source* m_source = nullptr;
+    std::vector<char>* m_history = nullptr;
+    char* m_data;
     qsizetype m_size = 0;
+    bool m_ranOut = false;
+    char m_buffer[inputSize];
 };
 
 quint32 littleEndian(const unsigned char* bytes) {
@@ -313,11 +335,39 @@ std::optional<qsizetype> gzipHead(const Source& source, char* text, qsizetype ca
     return zlibHead(input, header, text, capacity);
 }
 
+HeadOfStart gzipHeadOfStart(QByteArrayView start, char* text, qsizetype capacity, Engine engine) {
+    if (capacity <= 0 || capacity > 0x7FFFFFFF || start.size() > 0x7FFFFFFF || !isAvailable(engine))
+        return {};
+    const auto withZlib = [&]() -> HeadOfStart {
+        Input input(start);
+        const qsizetype header = input.skipHeader();
+        const std::optional<qsizetype> size =
+            header < 0 ? std::nullopt : zlibHead(input, header, text, capacity);
+        return {size, !size && input.ranOut()};
+    };
+#ifdef TOOLGROVE_HAVE_ISAL
+    if (engine == Engine::isal) {
+        Input input(start);
+        const qsizetype header = input.skipHeader();
+        if (header < 0)
+            return {std::nullopt, input.ranOut()};
+        const IsalOutcome outcome = isalHead(input, header, text, capacity);
+        // Damaged data: zlib decides over the same bytes, so both engines give the same answer.
+        if (outcome.damaged)
+            return withZlib();
+        return {outcome.size, !outcome.size && input.ranOut()};
+    }
+#endif
+    return withZlib();
+}
+
 std::optional<qsizetype> gzipHead(QByteArrayView compressed, char* text, qsizetype capacity, Engine engine,
                                   qsizetype chunk) {
+    if (chunk <= 0)
+        return gzipHeadOfStart(compressed, text, capacity, engine).size;
     qsizetype position = 0;
     const Source source = [&](char* buffer, qsizetype size) {
-        const qsizetype count = std::min({size, compressed.size() - position, chunk > 0 ? chunk : compressed.size()});
+        const qsizetype count = std::min({size, compressed.size() - position, chunk});
         if (count > 0)
             std::memcpy(buffer, compressed.data() + position, static_cast<size_t>(count));
         position += count;

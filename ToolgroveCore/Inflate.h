@@ -31,8 +31,17 @@ qsizetype gzipHeaderLength(QByteArrayView data);
 std::optional<qsizetype> gzipHead(const Source& source, char* text, qsizetype capacity,
                                   Engine engine = preferredEngine());
 
-// gzipHead() over bytes in memory, handed to the engine `chunk` bytes at a time (all at once when
-// `chunk` is not positive).
+// What the first bytes of a gzip file, held in memory, give of its text.
+struct HeadOfStart {
+    std::optional<qsizetype> size; // as gzipHead() gives it
+    bool needsMore = false;        // nothing, because the text needed bytes past those held
+};
+
+// gzipHead() over the first bytes of a file, inflated where they lie.
+HeadOfStart gzipHeadOfStart(QByteArrayView start, char* text, qsizetype capacity, Engine engine = preferredEngine());
+
+// gzipHead() over a whole file in memory, handed to the engine `chunk` bytes at a time (inflated
+// where it lies when `chunk` is not positive).
 std::optional<qsizetype> gzipHead(QByteArrayView compressed, char* text, qsizetype capacity,
                                   Engine engine = preferredEngine(), qsizetype chunk = 0);
 

@@ -41,6 +41,10 @@ constexpr qsizetype maxDocumentLength = 60'000;
 constexpr char16_t sections[] = {u'1', u'8', u'6'};
 // Pages a thread takes at a time: neighbours share their folder, and the take is read as one batch.
 constexpr qsizetype pagesPerTake = FileHeadBatch::maxFiles;
+// Threads that read pages at once. Two read the 2,048 pages a scan may summarize in about 15 ms;
+// each one more saves a few milliseconds of waiting and costs more processor time than that, on
+// cold caches and in the kernel's structures that all openers share.
+constexpr qsizetype maxReaders = 2;
 #ifdef Q_OS_MACOS
 constexpr bool inflatePages = false; // pages there are plain; a compressed one has no summary
 #else
@@ -469,19 +473,10 @@ std::optional<QString> summaryOf(const QString& path, std::optional<QByteArrayVi
         return summaryOfHead(start->first(summaryBytes));
     }
     char head[summaryBytes];
-    qsizetype position = 0;
-    bool ranOut = false;
-    const Inflate::Source source = [&](char* buffer, qsizetype size) {
-        const qsizetype count = std::min(size, start->size() - position);
-        std::memcpy(buffer, start->data() + position, static_cast<size_t>(count));
-        position += count;
-        ranOut = ranOut || count == 0;
-        return count;
-    };
-    const std::optional<qsizetype> size = Inflate::gzipHead(source, head, summaryBytes);
-    if (!size)
-        return ranOut ? summaryOf(path, opener) : std::nullopt;
-    return summaryOfHead(QByteArrayView(head, *size));
+    const Inflate::HeadOfStart text = Inflate::gzipHeadOfStart(*start, head, summaryBytes);
+    if (!text.size)
+        return text.needsMore ? summaryOf(path, opener) : std::nullopt;
+    return summaryOfHead(QByteArrayView(head, *text.size));
 }
 
 } // namespace
@@ -591,9 +586,10 @@ QList<std::optional<QString>> summaries(const QStringList& paths, const std::fun
             }
         }
     };
-    // Helpers beside the calling thread, one per further core, when the pages are worth it.
-    const qsizetype helpers =
-        std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()) - 1, paths.size() / (2 * pagesPerTake));
+    // Helpers beside the calling thread, one per further core up to maxReaders, when the pages are
+    // worth it.
+    const qsizetype readers = std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()), maxReaders);
+    const qsizetype helpers = std::min<qsizetype>(readers - 1, paths.size() / (2 * pagesPerTake));
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(helpers));
     for (qsizetype i = 0; i < helpers; ++i)

@@ -119,6 +119,35 @@ private slots:
         }
     }
 
+    void startOfFile_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<bool>("hasText");
+        QTest::addColumn<bool>("needsMore");
+        const QByteArray member = gzip(pageText(3000));
+        const qsizetype end = member.size();
+        QTest::newRow("whole page") << member << true << false;
+        QTest::newRow("cut inside the header") << gzip(pageText(3000), true).first(20) << false << true;
+        QTest::newRow("cut inside the data") << member.first(end / 2) << false << true;
+        QTest::newRow("cut inside the trailer") << member.first(end - 3) << false << true;
+        QTest::newRow("wrong check sum") << withByte(member, end - 8, '\x55') << false << false;
+        QTest::newRow("damaged data") << withByte(member, 10, '\xff') << false << false;
+        QTest::newRow("not gzip") << pageText(3000) << false << false;
+    }
+
+    // The first bytes of a file, as a batch read them, tell whether the page must be read further:
+    // a cut member must, a damaged one is decided.
+    void startOfFile() {
+        QFETCH(QByteArray, start);
+        QFETCH(bool, hasText);
+        QFETCH(bool, needsMore);
+        for (const Inflate::Engine engine : engines()) {
+            char text[capacity];
+            const Inflate::HeadOfStart head = Inflate::gzipHeadOfStart(start, text, capacity, engine);
+            QCOMPARE(head.needsMore, needsMore);
+            QCOMPARE(head.size.has_value(), hasText);
+        }
+    }
+
     // Damage in the data beyond the text needed is never read by zlib; the faster engine, which
     // decodes ahead, must not let it cost the page its summary.
     void damageBeyondTheTextNeeded() {
