@@ -26,7 +26,9 @@ using namespace BenchSupport;
 
 namespace {
 
-constexpr int rounds = 9;
+// Single starts on a shared machine vary by a fifth or more; the medians of 21 alternating pairs hold
+// steady between runs.
+constexpr int rounds = 21;
 
 // The peak resident memory of this process in kilobytes.
 qint64 peakResidentKilobytes() {
