@@ -1,5 +1,6 @@
 #include "Prefault.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <sys/mman.h>
@@ -23,7 +24,12 @@ void block(void* data, std::size_t bytes) {
     // mapping per 2 MB instead of one per 4 KB.
     ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
-    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    // In steps: the system holds the address-space lock while it maps a step, and another thread
+    // that maps or unmaps meanwhile (the interface thread loads libraries and fonts as a cache is
+    // read) then waits for one step, not for the whole block.
+    constexpr std::uintptr_t step = 256 * 1024;
+    for (std::uintptr_t at = start; at < end; at += step)
+        ::madvise(reinterpret_cast<void*>(at), std::min(step, end - at), MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)bytes;

@@ -8,6 +8,7 @@
 #include "ScanResult.h"
 #include "SyntheticCatalog.h"
 #include "app/ContentView.h"
+#include "platform/StartupWork.h"
 #include "store/GroveStore.h"
 #include "theme/Theme.h"
 
@@ -91,7 +92,9 @@ int runWindow(int argc, char** argv, const QString& dataFolder) {
     // As the window's entry does: the cache is read while the application object is made.
     GroveStore::Environment environment;
     environment.startupRead = GroveStore::readEarly(dataFolder);
+    StartupWork::FontConfiguration fonts;
     QApplication application(argc, argv);
+    StartupWork::limitPaintThreads();
     Theme::apply(application);
     // The measure is the window over the cached catalog; the scan that follows waits to be stopped.
     environment.scan = [](const QStringList&, bool, const ScanLimits&, const CommandScanner::Progress&,
@@ -101,6 +104,7 @@ int runWindow(int argc, char** argv, const QString& dataFolder) {
         return ScanResult();
     };
     GroveStore store(nullptr, dataFolder, environment);
+    fonts.wait();
     ContentView window(store);
     QAbstractItemView* list = nullptr;
     for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-    zlib1g-dev libisal-dev libicu-dev
+    zlib1g-dev libisal-dev libicu-dev libfontconfig-dev
     clang libclang-rt-14-dev
     zsh fish mandoc groff-base qt6-translations-l10n
     bootstrap-icons fonts-noto-cjk

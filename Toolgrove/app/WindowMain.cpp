@@ -1,6 +1,7 @@
 #include "app/ContentView.h"
 #include "platform/PrivateFolder.h"
 #include "platform/QtTranslations.h"
+#include "platform/StartupWork.h"
 #include "platform/WidgetPanels.h"
 #include "store/GroveStore.h"
 #include "theme/Theme.h"
@@ -148,7 +149,9 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     // that only hands over to a running window lets the read end before it leaves.
     GroveStore::Environment environment;
     environment.startupRead = GroveStore::readEarly();
+    StartupWork::FontConfiguration fonts;
     QApplication application(argc, argv);
+    StartupWork::limitPaintThreads();
     QApplication::setApplicationName(QStringLiteral("Toolgrove"));
     // Names the launcher entry: the Wayland app id, and what desktops match the window with.
     QGuiApplication::setDesktopFileName(applicationId);
@@ -180,6 +183,7 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     QtTranslations::install(application);
     WidgetPanels panels;
     GroveStore store(&panels, {}, environment);
+    fonts.wait();
     ContentView window(store);
     panels.setParentWidget(&window);
     const std::unique_ptr<QLocalServer> server = address.isEmpty() ? nullptr : listenForLaterStarts(address, window);

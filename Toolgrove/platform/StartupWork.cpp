@@ -1,0 +1,34 @@
+#include "platform/StartupWork.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+
+#ifdef TOOLGROVE_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+namespace StartupWork {
+
+FontConfiguration::FontConfiguration() {
+#ifdef TOOLGROVE_HAVE_FONTCONFIG
+    // The configuration is the library's own, shared by every thread: Qt's font database finds it read.
+    m_reader = std::thread([] { FcInit(); });
+#endif
+}
+
+FontConfiguration::~FontConfiguration() {
+    wait();
+}
+
+void FontConfiguration::wait() {
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void limitPaintThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(std::min(pool->maxThreadCount(), 2));
+}
+
+} // namespace StartupWork

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <thread>
+
+// Work of the window's start that need not wait its turn on the interface thread, or that the
+// interface thread should not pay for.
+namespace StartupWork {
+
+// Reads the system's font configuration on a helper thread while the application object and the
+// store are made. The window's first font otherwise reads it on the interface thread: some fifty
+// configuration files, a few milliseconds. Where Qt finds its fonts without fontconfig, nothing
+// happens.
+class FontConfiguration {
+public:
+    FontConfiguration();
+    ~FontConfiguration();
+    FontConfiguration(const FontConfiguration&) = delete;
+    FontConfiguration& operator=(const FontConfiguration&) = delete;
+
+    // Returns once the configuration is read; called before the first font is asked for, so that
+    // the interface thread never reads it a second time beside the helper.
+    void wait();
+
+private:
+    std::thread m_reader;
+};
+
+// Qt's raster painting hands every tall fill to the global thread pool, which starts one thread per
+// processor on the first such fill; the first frame then waits while a dozen threads are made. The
+// window's fills are light: two threads do them.
+void limitPaintThreads();
+
+} // namespace StartupWork
