@@ -400,6 +400,8 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
 
     ScanResult result;
     const quint32 recordCount = in.count(8 * 4);
+    // Each record's path list is a small allocation of its own.
+    Prefault::heap(recordCount * std::size_t(64));
     result.commands.reserve(recordCount);
     Prefault::block(result.commands.data(), recordCount * sizeof(CommandRecord));
     for (quint32 i = 0; i < recordCount && !in.failed(); ++i) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -32,6 +34,29 @@ void block(void* data, std::size_t bytes) {
         ::madvise(reinterpret_cast<void*>(at), std::min(step, end - at), MADV_POPULATE_WRITE);
 #else
     (void)data;
+    (void)bytes;
+#endif
+}
+
+void heap(std::size_t bytes) {
+#ifdef __GLIBC__
+    // Pieces the library takes from the heap itself: it maps larger ones on their own. Freed in the
+    // order they were taken, they join into one free top that later allocations are cut from; the
+    // library then returns its pages to the system (they were never touched) but keeps them open.
+    constexpr std::size_t piece = 120 * 1024;
+    if (bytes < 4 * piece)
+        return;
+    std::vector<void*> pieces;
+    pieces.reserve(bytes / piece + 1);
+    for (std::size_t taken = 0; taken < bytes; taken += piece) {
+        void* memory = std::malloc(piece);
+        if (!memory)
+            break;
+        pieces.push_back(memory);
+    }
+    for (void* memory : pieces)
+        std::free(memory);
+#else
     (void)bytes;
 #endif
 }

@@ -46,13 +46,20 @@ void GroveStore::setChanges(const std::optional<CatalogChanges>& changes) {
 void GroveStore::refreshNewCommands() {
     QStringList names;
     if (m_changes) {
-        QSet<QString> catalog;
-        catalog.reserve(m_commands.size());
-        for (const CommandRecord& record : std::as_const(m_commands))
-            catalog.insert(record.name);
-        for (const QString& name : m_changes->recentlyAppeared(m_environment.now())) {
-            if (catalog.contains(name))
-                names.append(name);
+        // The recent names are few and the catalog may hold 50,000: it is looked through once for
+        // them, without a set of all its names.
+        const QStringList recent = m_changes->recentlyAppeared(m_environment.now());
+        if (!recent.isEmpty()) {
+            const QSet<QString> wanted(recent.cbegin(), recent.cend());
+            QSet<QString> present;
+            for (const CommandRecord& record : std::as_const(m_commands)) {
+                if (wanted.contains(record.name))
+                    present.insert(record.name);
+            }
+            for (const QString& name : recent) {
+                if (present.contains(name))
+                    names.append(name);
+            }
         }
     }
     m_newCommands = names;
