@@ -56,8 +56,7 @@ public:
         : m_source(&source), m_history(history), m_data(m_buffer) {}
 
     // Bytes in memory are the whole buffer, and nothing follows them.
-    explicit Input(QByteArrayView start)
-        : m_data(const_cast<char*>(start.data())), m_size(start.size()) {}
+    explicit Input(QByteArrayView start) : m_data(const_cast<char*>(start.data())), m_size(start.size()) {}
 
     // Replaces the buffer's contents with the next bytes; false at the end of the file or on an error.
     bool refill() {
@@ -341,8 +340,7 @@ HeadOfStart gzipHeadOfStart(QByteArrayView start, char* text, qsizetype capacity
     const auto withZlib = [&]() -> HeadOfStart {
         Input input(start);
         const qsizetype header = input.skipHeader();
-        const std::optional<qsizetype> size =
-            header < 0 ? std::nullopt : zlibHead(input, header, text, capacity);
+        const std::optional<qsizetype> size = header < 0 ? std::nullopt : zlibHead(input, header, text, capacity);
         return {size, !size && input.ranOut()};
     };
 #ifdef TOOLGROVE_HAVE_ISAL
@@ -363,11 +361,11 @@ HeadOfStart gzipHeadOfStart(QByteArrayView start, char* text, qsizetype capacity
 
 std::optional<qsizetype> gzipHead(QByteArrayView compressed, char* text, qsizetype capacity, Engine engine,
                                   qsizetype chunk) {
-    if (chunk <= 0)
+    if (chunk <= 0 && compressed.size() <= 0x7FFFFFFF)
         return gzipHeadOfStart(compressed, text, capacity, engine).size;
     qsizetype position = 0;
     const Source source = [&](char* buffer, qsizetype size) {
-        const qsizetype count = std::min({size, compressed.size() - position, chunk});
+        const qsizetype count = std::min({size, compressed.size() - position, chunk > 0 ? chunk : compressed.size()});
         if (count > 0)
             std::memcpy(buffer, compressed.data() + position, static_cast<size_t>(count));
         position += count;

@@ -586,8 +586,8 @@ QList<std::optional<QString>> summaries(const QStringList& paths, const std::fun
             }
         }
     };
-    // Helpers beside the calling thread, one per further core up to maxReaders, when the pages are
-    // worth it.
+    // Helpers beside the calling thread, one per further core, so that at most maxReaders threads
+    // read, when the pages are worth it.
     const qsizetype readers = std::min<qsizetype>(std::max(1u, std::thread::hardware_concurrency()), maxReaders);
     const qsizetype helpers = std::min<qsizetype>(readers - 1, paths.size() / (2 * pagesPerTake));
     std::vector<std::thread> threads;

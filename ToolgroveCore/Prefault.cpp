@@ -30,8 +30,10 @@ void block(void* data, std::size_t bytes) {
     // that maps or unmaps meanwhile (the interface thread loads libraries and fonts as a cache is
     // read) then waits for one step, not for the whole block.
     constexpr std::uintptr_t step = 256 * 1024;
-    for (std::uintptr_t at = start; at < end; at += step)
-        ::madvise(reinterpret_cast<void*>(at), std::min(step, end - at), MADV_POPULATE_WRITE);
+    for (std::uintptr_t at = start; at < end; at += step) {
+        if (::madvise(reinterpret_cast<void*>(at), std::min(step, end - at), MADV_POPULATE_WRITE) != 0)
+            break; // a system without the call refuses every step
+    }
 #else
     (void)data;
     (void)bytes;
@@ -42,7 +44,8 @@ void heap(std::size_t bytes) {
 #ifdef __GLIBC__
     // Pieces the library takes from the heap itself: it maps larger ones on their own. Freed in the
     // order they were taken, they join into one free top that later allocations are cut from; the
-    // library then returns its pages to the system (they were never touched) but keeps them open.
+    // library then returns its pages to the system (only their first pages were touched) but keeps
+    // them open for writing.
     constexpr std::size_t piece = 120 * 1024;
     if (bytes < 4 * piece)
         return;

@@ -10,10 +10,12 @@ namespace Prefault {
 
 void block(void* data, std::size_t bytes);
 
-// Grows the calling thread's heap by about `bytes` at once, ahead of many small allocations that
-// will use it. The C library grows a thread's heap a page at a time otherwise, and every step
-// changes the address space under the lock that other threads' mappings wait for: the 50,000 small
-// path lists of a large catalog made some 800 steps while the window was being built.
+// Grows the calling thread's heap by about `bytes` in steps of 120 KB, ahead of many small
+// allocations that will use it. The C library grows a helper thread's heap a page at a time
+// otherwise, and every step changes the address space under the lock that other threads' mappings
+// wait for: the 50,000 small path lists of a large catalog made some 750 steps while the window was
+// being built. The main thread's heap gives the memory straight back, so there it only costs a few
+// calls.
 void heap(std::size_t bytes);
 
 } // namespace Prefault

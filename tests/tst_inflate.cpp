@@ -77,6 +77,9 @@ private slots:
     void head_data() {
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<std::optional<QByteArray>>("expected");
+        // Whether a reader that holds only these first bytes of a file must read further: a member
+        // cut short must, a damaged one is decided.
+        QTest::addColumn<bool>("needsMore");
         const auto none = std::optional<QByteArray>();
 
         const QByteArray small = pageText(3000);
@@ -84,30 +87,38 @@ private slots:
         const QByteArray exact = pageText(capacity);
         const QByteArray smallMember = gzip(small);
         const qsizetype end = smallMember.size();
-        QTest::newRow("short page") << smallMember << std::optional(small);
-        QTest::newRow("all header fields") << gzip(small, true) << std::optional(small);
-        QTest::newRow("longer than the text needed") << gzip(large) << std::optional(large.first(capacity));
-        QTest::newRow("exactly the text needed") << gzip(exact) << std::optional(exact);
-        QTest::newRow("empty text") << gzip({}) << none;
-        QTest::newRow("not gzip") << small << none;
-        QTest::newRow("header only") << smallMember.first(10) << none;
-        QTest::newRow("header cut inside the file name") << gzip(small, true).first(20) << none;
-        QTest::newRow("truncated inside the data") << smallMember.first(end / 2) << none;
-        QTest::newRow("truncated inside the trailer") << smallMember.first(end - 3) << none;
-        QTest::newRow("wrong check sum") << withByte(smallMember, end - 8, '\x55') << none;
-        QTest::newRow("wrong length") << withByte(smallMember, end - 1, '\x01') << none;
-        QTest::newRow("damaged at the start of the data") << withByte(smallMember, 10, '\xff') << none;
-        QTest::newRow("reserved header flag") << withByte(smallMember, 3, '\x20') << none;
+        QTest::newRow("short page") << smallMember << std::optional(small) << false;
+        QTest::newRow("all header fields") << gzip(small, true) << std::optional(small) << false;
+        QTest::newRow("longer than the text needed") << gzip(large) << std::optional(large.first(capacity)) << false;
+        QTest::newRow("exactly the text needed") << gzip(exact) << std::optional(exact) << false;
+        QTest::newRow("empty text") << gzip({}) << none << false;
+        QTest::newRow("not gzip") << small << none << false;
+        QTest::newRow("nothing at all") << QByteArray() << none << true;
+        QTest::newRow("header only") << smallMember.first(10) << none << true;
+        QTest::newRow("header cut inside the file name") << gzip(small, true).first(20) << none << true;
+        QTest::newRow("truncated inside the data") << smallMember.first(end / 2) << none << true;
+        QTest::newRow("truncated inside the trailer") << smallMember.first(end - 3) << none << true;
+        QTest::newRow("wrong check sum") << withByte(smallMember, end - 8, '\x55') << none << false;
+        QTest::newRow("wrong length") << withByte(smallMember, end - 1, '\x01') << none << false;
+        QTest::newRow("damaged at the start of the data") << withByte(smallMember, 10, '\xff') << none << false;
+        QTest::newRow("reserved header flag") << withByte(smallMember, 3, '\x20') << none << false;
+        // A header must end within the first 16 KB; a longer one is refused, not read further.
+        QByteArray longName = smallMember;
+        longName[3] = '\x08'; // a file name follows the fixed header
+        longName.insert(10, QByteArray(20'000, 'n') + '\0');
+        QTest::newRow("header longer than 16 KB") << longName << none << false;
         // Past the bytes needed, only the first 8192 bytes of text count: a longer page needs no trailer.
         const QByteArray largeMember = gzip(large);
         QTest::newRow("long page cut after its start")
-            << largeMember.first(largeMember.size() * 3 / 4) << std::optional(large.first(capacity));
+            << largeMember.first(largeMember.size() * 3 / 4) << std::optional(large.first(capacity)) << false;
     }
 
-    // Every engine, however the bytes arrive, gives the first bytes of the text or nothing.
+    // Every engine, however the bytes arrive, gives the first bytes of the text or nothing; read where
+    // they lie, the bytes also tell whether more of the file was needed.
     void head() {
         QFETCH(QByteArray, member);
         QFETCH(std::optional<QByteArray>, expected);
+        QFETCH(bool, needsMore);
         for (const Inflate::Engine engine : engines()) {
             for (const qsizetype chunk : {0, 1, 7, 4096}) {
                 char text[capacity];
@@ -116,35 +127,10 @@ private slots:
                 QVERIFY2(got == expected,
                          qPrintable(u"engine %1, pieces of %2 bytes"_s.arg(static_cast<int>(engine)).arg(chunk)));
             }
-        }
-    }
-
-    void startOfFile_data() {
-        QTest::addColumn<QByteArray>("start");
-        QTest::addColumn<bool>("hasText");
-        QTest::addColumn<bool>("needsMore");
-        const QByteArray member = gzip(pageText(3000));
-        const qsizetype end = member.size();
-        QTest::newRow("whole page") << member << true << false;
-        QTest::newRow("cut inside the header") << gzip(pageText(3000), true).first(20) << false << true;
-        QTest::newRow("cut inside the data") << member.first(end / 2) << false << true;
-        QTest::newRow("cut inside the trailer") << member.first(end - 3) << false << true;
-        QTest::newRow("wrong check sum") << withByte(member, end - 8, '\x55') << false << false;
-        QTest::newRow("damaged data") << withByte(member, 10, '\xff') << false << false;
-        QTest::newRow("not gzip") << pageText(3000) << false << false;
-    }
-
-    // The first bytes of a file, as a batch read them, tell whether the page must be read further:
-    // a cut member must, a damaged one is decided.
-    void startOfFile() {
-        QFETCH(QByteArray, start);
-        QFETCH(bool, hasText);
-        QFETCH(bool, needsMore);
-        for (const Inflate::Engine engine : engines()) {
             char text[capacity];
-            const Inflate::HeadOfStart head = Inflate::gzipHeadOfStart(start, text, capacity, engine);
+            const Inflate::HeadOfStart head = Inflate::gzipHeadOfStart(member, text, capacity, engine);
+            QCOMPARE(head.size.has_value(), expected.has_value());
             QCOMPARE(head.needsMore, needsMore);
-            QCOMPARE(head.size.has_value(), hasText);
         }
     }
 

@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -151,6 +152,8 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     environment.startupRead = GroveStore::readEarly();
     StartupWork::FontConfiguration fonts;
     QApplication application(argc, argv);
+    // Every way out waits for the helper before the application object goes.
+    const auto fontsRead = qScopeGuard([&fonts] { fonts.wait(); });
     StartupWork::limitPaintThreads();
     QApplication::setApplicationName(QStringLiteral("Toolgrove"));
     // Names the launcher entry: the Wayland app id, and what desktops match the window with.

@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <system_error>
 
 #ifdef TOOLGROVE_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -12,8 +13,12 @@ namespace StartupWork {
 
 FontConfiguration::FontConfiguration() {
 #ifdef TOOLGROVE_HAVE_FONTCONFIG
-    // The configuration is the library's own, shared by every thread: Qt's font database finds it read.
-    m_reader = std::thread([] { FcInit(); });
+    // The configuration is the library's own, shared by every thread: Qt's font database finds it
+    // read. Without a thread, the first font reads it as it always would.
+    try {
+        m_reader = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
 #endif
 }
 

@@ -18,16 +18,18 @@ public:
     FontConfiguration& operator=(const FontConfiguration&) = delete;
 
     // Returns once the configuration is read; called before the first font is asked for, so that
-    // the interface thread never reads it a second time beside the helper.
+    // the interface thread never reads it a second time beside the helper, and before the
+    // application object goes, which asks for the configuration once more.
     void wait();
 
 private:
     std::thread m_reader;
 };
 
-// Qt's raster painting hands every tall fill to the global thread pool, which starts one thread per
-// processor on the first such fill; the first frame then waits while a dozen threads are made. The
-// window's fills are light: two threads do them.
+// Qt 6.4's raster painting hands every tall fill to the global thread pool, which starts one thread
+// per processor on the first such fill; the first frame then waits while a dozen threads are made.
+// The window's fills are light: two threads do them. (Later versions of Qt give painting a pool of
+// its own, and this changes nothing there; the window uses the global pool for nothing else.)
 void limitPaintThreads();
 
 } // namespace StartupWork
