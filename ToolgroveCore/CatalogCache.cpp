@@ -400,8 +400,9 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
 
     ScanResult result;
     const quint32 recordCount = in.count(8 * 4);
-    // Each record's path list is a small allocation of its own.
-    Prefault::heap(recordCount * std::size_t(64));
+    // Each record's path list is a small allocation of its own. A scan lists at most 50,000 entries
+    // and the builtins: a count that claims more gets no larger head start.
+    Prefault::heap(std::min<std::size_t>(recordCount, 100'000) * 64);
     result.commands.reserve(recordCount);
     Prefault::block(result.commands.data(), recordCount * sizeof(CommandRecord));
     for (quint32 i = 0; i < recordCount && !in.failed(); ++i) {
