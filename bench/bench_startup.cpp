@@ -94,6 +94,7 @@ int runWindow(int argc, char** argv, const QString& dataFolder) {
     environment.startupRead = GroveStore::readEarly(dataFolder);
     StartupWork::FontConfiguration fonts;
     QApplication application(argc, argv);
+    StartupWork::IconDrawings icons;
     StartupWork::limitPaintThreads();
     Theme::apply(application);
     // The measure is the window over the cached catalog; the scan that follows waits to be stopped.
@@ -105,6 +106,7 @@ int runWindow(int argc, char** argv, const QString& dataFolder) {
     };
     GroveStore store(nullptr, dataFolder, environment);
     fonts.wait();
+    icons.handOver();
     ContentView window(store);
     QAbstractItemView* list = nullptr;
     for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {

@@ -4,6 +4,7 @@
 #include "inspector/InspectorView.h"
 #include "inspector/ProminentButton.h"
 #include "platform/QtTranslations.h"
+#include "platform/StartupWork.h"
 #include "theme/Icons.h"
 #include "theme/Theme.h"
 #include "widgets/GrovePicker.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -183,6 +185,16 @@ private slots:
             QVERIFY(!Icons::pixmap(name, 16, Theme::accentInk()).isNull());
         }
         QVERIFY(!Icons::has(u"no.such.symbol"_s));
+    }
+
+    // Drawings parsed on a helper thread at start-up and handed over draw what drawings parsed on
+    // the interface thread draw.
+    void iconDrawingsParsedAheadDrawTheSame() {
+        const QImage here = Icons::pixmap(u"star.fill"_s, 19, Theme::accentInk()).toImage();
+        StartupWork::IconDrawings ahead;
+        ahead.handOver();
+        QPixmapCache::clear();
+        QCOMPARE(Icons::pixmap(u"star.fill"_s, 19, Theme::accentInk()).toImage(), here);
     }
 
     // The menu bar's overflow arrows come from the window's own icons, drawn when first shown;

@@ -152,8 +152,12 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     environment.startupRead = GroveStore::readEarly();
     StartupWork::FontConfiguration fonts;
     QApplication application(argc, argv);
-    // Every way out waits for the helper before the application object goes.
-    const auto fontsRead = qScopeGuard([&fonts] { fonts.wait(); });
+    StartupWork::IconDrawings icons;
+    // Every way out waits for the helpers before the application object goes.
+    const auto helpersDone = qScopeGuard([&fonts, &icons] {
+        fonts.wait();
+        icons.handOver();
+    });
     StartupWork::limitPaintThreads();
     QApplication::setApplicationName(QStringLiteral("Toolgrove"));
     // Names the launcher entry: the Wayland app id, and what desktops match the window with.
@@ -187,6 +191,7 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     WidgetPanels panels;
     GroveStore store(&panels, {}, environment);
     fonts.wait();
+    icons.handOver();
     ContentView window(store);
     panels.setParentWidget(&window);
     const std::unique_ptr<QLocalServer> server = address.isEmpty() ? nullptr : listenForLaterStarts(address, window);

@@ -31,6 +31,26 @@ void FontConfiguration::wait() {
         m_reader.join();
 }
 
+IconDrawings::IconDrawings() {
+    try {
+        m_parser = std::thread([this] { m_parsed = Icons::parseAll(); });
+    } catch (const std::system_error&) {
+    }
+}
+
+IconDrawings::~IconDrawings() {
+    if (m_parser.joinable())
+        m_parser.join();
+}
+
+void IconDrawings::handOver() {
+    if (!m_parser.joinable())
+        return;
+    m_parser.join();
+    Icons::adopt(m_parsed);
+    m_parsed.clear();
+}
+
 void limitPaintThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(std::min(pool->maxThreadCount(), 2));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/Icons.h"
+
 #include <thread>
 
 // Work of the window's start that need not wait its turn on the interface thread, or that the
@@ -24,6 +26,25 @@ public:
 
 private:
     std::thread m_reader;
+};
+
+// Parses the icons' drawings on a helper thread while the store is made and the font configuration
+// read; the window's first frame draws some twenty icons, and parsing them was about 1.5 ms of it.
+// Made once the application object exists.
+class IconDrawings {
+public:
+    IconDrawings();
+    ~IconDrawings();
+    IconDrawings(const IconDrawings&) = delete;
+    IconDrawings& operator=(const IconDrawings&) = delete;
+
+    // Waits for the parse and hands the drawings to the icons; on the interface thread, before the
+    // first icon is drawn. Without a helper thread, each icon is parsed when it is first drawn.
+    void handOver();
+
+private:
+    std::thread m_parser;
+    Icons::Drawings m_parsed;
 };
 
 // Qt 6.4's raster painting hands every tall fill to the global thread pool, which starts one thread

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -36,11 +37,15 @@ const QHash<QString, QString>& table() {
     return entries;
 }
 
-// The parsed drawing of an icon file, kept: one symbol is drawn in several sizes and tints. Pixmaps
+// The parsed drawing of each icon file, kept: one symbol is drawn in several sizes and tints. Pixmaps
 // are made on the interface thread only, and so is this table.
+Drawings& drawings() {
+    static Drawings kept;
+    return kept;
+}
+
 QSvgRenderer& drawing(const QString& path) {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> drawings;
-    std::shared_ptr<QSvgRenderer>& found = drawings[path];
+    std::shared_ptr<QSvgRenderer>& found = drawings()[path];
     if (!found)
         found = std::make_shared<QSvgRenderer>(path);
     return *found;
@@ -121,6 +126,25 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     result.setDevicePixelRatio(devicePixelRatio);
     QPixmapCache::insert(key, result);
     return result;
+}
+
+Drawings parseAll() {
+    Drawings parsed;
+    for (const QString& path : table()) {
+        if (parsed.contains(path))
+            continue;
+        auto renderer = std::make_shared<QSvgRenderer>(path);
+        renderer->moveToThread(nullptr); // so that the interface thread can take it over
+        parsed.insert(path, std::move(renderer));
+    }
+    return parsed;
+}
+
+void adopt(const Drawings& parsed) {
+    for (auto it = parsed.cbegin(); it != parsed.cend(); ++it) {
+        it.value()->moveToThread(QThread::currentThread());
+        drawings().insert(it.key(), it.value());
+    }
 }
 
 QIcon icon(const QString& symbol, int size, const QColor& tint) {
