@@ -11,42 +11,47 @@
 
 namespace StartupWork {
 
-FontConfiguration::FontConfiguration() {
+namespace {
+
+// fontconfig's set-up, or no work where Qt finds its fonts without it. The configuration is the
+// library's own, shared by every thread: Qt's font database finds it read.
+std::function<void()> fontConfigurationRead() {
 #ifdef TOOLGROVE_HAVE_FONTCONFIG
-    // The configuration is the library's own, shared by every thread: Qt's font database finds it
-    // read. Without a thread, the first font reads it as it always would.
-    try {
-        m_reader = std::thread([] { FcInit(); });
-    } catch (const std::system_error&) {
-    }
+    return [] { FcInit(); };
+#else
+    return {};
 #endif
 }
 
-FontConfiguration::~FontConfiguration() {
-    wait();
-}
+} // namespace
 
-void FontConfiguration::wait() {
-    if (m_reader.joinable())
-        m_reader.join();
-}
-
-IconDrawings::IconDrawings() {
+HelperThread::HelperThread(std::function<void()> work) {
+    if (!work)
+        return;
     try {
-        m_parser = std::thread([this] { m_parsed = Icons::parseAll(); });
+        m_thread = std::thread(std::move(work));
     } catch (const std::system_error&) {
     }
 }
 
-IconDrawings::~IconDrawings() {
-    if (m_parser.joinable())
-        m_parser.join();
+HelperThread::~HelperThread() {
+    join();
 }
 
+bool HelperThread::join() {
+    if (!m_thread.joinable())
+        return false;
+    m_thread.join();
+    return true;
+}
+
+FontConfiguration::FontConfiguration() : m_reader(fontConfigurationRead()) {}
+
+IconDrawings::IconDrawings() : m_parser([this] { m_parsed = Icons::parseAll(); }) {}
+
 void IconDrawings::handOver() {
-    if (!m_parser.joinable())
+    if (!m_parser.join())
         return;
-    m_parser.join();
     Icons::adopt(m_parsed);
     m_parsed.clear();
 }

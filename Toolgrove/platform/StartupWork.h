@@ -2,11 +2,29 @@
 
 #include "theme/Icons.h"
 
+#include <functional>
 #include <thread>
 
 // Work of the window's start that need not wait its turn on the interface thread, or that the
 // interface thread should not pay for.
 namespace StartupWork {
+
+// A piece of start-up work on a thread of its own, waited for by join() or at the latest when it
+// goes. With no work, or where no thread can be made, nothing runs: the interface thread then does
+// the work itself when it needs it, as it would without the helper.
+class HelperThread {
+public:
+    explicit HelperThread(std::function<void()> work);
+    ~HelperThread();
+    HelperThread(const HelperThread&) = delete;
+    HelperThread& operator=(const HelperThread&) = delete;
+
+    // Waits for the work; false when it never ran or was already waited for.
+    bool join();
+
+private:
+    std::thread m_thread;
+};
 
 // Reads the system's font configuration on a helper thread while the application object and the
 // store are made. The window's first font otherwise reads it on the interface thread: some fifty
@@ -15,17 +33,14 @@ namespace StartupWork {
 class FontConfiguration {
 public:
     FontConfiguration();
-    ~FontConfiguration();
-    FontConfiguration(const FontConfiguration&) = delete;
-    FontConfiguration& operator=(const FontConfiguration&) = delete;
 
     // Returns once the configuration is read; called before the first font is asked for, so that
     // the interface thread never reads it a second time beside the helper, and before the
     // application object goes, which asks for the configuration once more.
-    void wait();
+    void wait() { m_reader.join(); }
 
 private:
-    std::thread m_reader;
+    HelperThread m_reader;
 };
 
 // Parses the icons' drawings on a helper thread while the store is made and the font configuration
@@ -34,17 +49,14 @@ private:
 class IconDrawings {
 public:
     IconDrawings();
-    ~IconDrawings();
-    IconDrawings(const IconDrawings&) = delete;
-    IconDrawings& operator=(const IconDrawings&) = delete;
 
     // Waits for the parse and hands the drawings to the icons; on the interface thread, before the
     // first icon is drawn. Without a helper thread, each icon is parsed when it is first drawn.
     void handOver();
 
 private:
-    std::thread m_parser;
-    Icons::Drawings m_parsed;
+    Icons::Drawings m_parsed; // before the parser, which writes it until it is joined
+    HelperThread m_parser;
 };
 
 // Qt 6.4's raster painting hands every tall fill to the global thread pool, which starts one thread
