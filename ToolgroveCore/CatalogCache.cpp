@@ -20,10 +20,12 @@ using namespace Qt::Literals::StringLiterals;
 // Layout, in the machine's byte order (a copy made on another byte order fails the marker):
 //   magic (8 bytes), byte-order marker, format version, stamp size, stamp (padded to 4 bytes),
 //   body length, checksum of the body, body.
-// Body: the texts (count, their length in UTF-16 units with a null after each, then each as its
-// size in bytes and its Latin-1 bytes or UTF-16 units, padded to 4 bytes); the records (count, then per record the numbers of its texts, its category,
-// built-in flag and path count, the numbers of its paths); the warnings; directory count, elapsed
-// seconds, scan time; the coverage.
+// Body: the counts of texts, of their length in UTF-16 units with a null after each, and of records;
+// the texts (each as its size in bytes and its Latin-1 bytes or UTF-16 units, padded to 4 bytes);
+// the records (per record the numbers of its texts, its category, built-in flag and path count, the
+// numbers of its paths); the warnings; directory count, elapsed seconds, scan time; the coverage.
+// The record count comes before the texts so that the records' memory can be made ready while the
+// texts are read.
 // Texts are referred to by number; an optional text is its number plus one, zero for none.
 namespace CatalogCache {
 
@@ -32,7 +34,7 @@ namespace {
 constexpr char magic[8] = {'T', 'G', 'C', 'A', 'T', 'B', 'I', 'N'};
 constexpr quint32 byteOrderMarker = 0x01020304;
 // Raised with every change of the layout or of what a record holds.
-constexpr quint32 formatVersion = 3;
+constexpr quint32 formatVersion = 4;
 // Marks the size of a text kept in Latin-1 (one byte a character) rather than UTF-16: most names and
 // paths are ASCII, and the cache is half as large with them in one byte.
 constexpr quint32 latin1Flag = 0x80000000;
@@ -278,7 +280,6 @@ private:
 QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
     TextTable texts;
     Writer records;
-    records.put(static_cast<quint32>(result.commands.size()));
     for (const CommandRecord& record : result.commands) {
         records.put(texts.number(record.name));
         records.put(texts.number(record.summary));
@@ -311,6 +312,7 @@ QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
     for (const QString& text : texts.texts())
         units += text.size() + 1;
     body.put(units);
+    body.put(static_cast<quint32>(result.commands.size()));
     for (const QString& text : texts.texts()) {
         if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
             const QByteArray latin1 = text.toLatin1();
@@ -357,8 +359,13 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
     // Every text goes into one block, in the order they come.
     const quint32 textCount = in.count(4);
     const auto units = in.get<qint64>();
+    const quint32 recordCount = in.count(8 * 4);
     if (in.failed() || units < textCount || units > qint64(bodySize) + textCount)
         return std::nullopt;
+    ScanResult result;
+    result.commands.reserve(recordCount);
+    // The records are written once the texts are read; until then a helper maps their pages.
+    Prefault::InBackground recordPages(result.commands.data(), recordCount * sizeof(CommandRecord));
     TextBlock block(static_cast<qsizetype>(units));
     // Where each text lies in the block. Filled before it is read, so it is neither zeroed nor mapped
     // page by page.
@@ -398,13 +405,10 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
         return number == 0 ? std::nullopt : std::optional(text(number - 1));
     };
 
-    ScanResult result;
-    const quint32 recordCount = in.count(8 * 4);
+    recordPages.finish();
     // Each record's path list is a small allocation of its own. A scan lists at most 50,000 entries
     // and the builtins: a count that claims more gets no larger head start.
     Prefault::heap(std::min<std::size_t>(recordCount, 100'000) * 64);
-    result.commands.reserve(recordCount);
-    Prefault::block(result.commands.data(), recordCount * sizeof(CommandRecord));
     for (quint32 i = 0; i < recordCount && !in.failed(); ++i) {
         // Filled where it stays: a record built aside would be moved in and destroyed once more.
         CommandRecord& record = result.commands.emplaceBack();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 #include <sys/mman.h>
@@ -10,12 +11,22 @@
 
 namespace Prefault {
 
+namespace {
+
+constexpr std::size_t worthIt = 256 * 1024;
+
+std::uintptr_t pageSize() {
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+} // namespace
+
 void block(void* data, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    constexpr std::size_t worthIt = 256 * 1024;
     if (bytes < worthIt)
         return;
-    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page = pageSize();
     // Whole pages inside the block only: the pages at its ends may belong to other allocations too.
     const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
@@ -62,6 +73,35 @@ void heap(std::size_t bytes) {
 #else
     (void)bytes;
 #endif
+}
+
+InBackground::InBackground(void* data, std::size_t bytes) {
+    if (bytes < worthIt)
+        return;
+    const std::uintptr_t page = pageSize();
+    // Whole pages inside the block only, as above: the pages at its ends may be in use.
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+    try {
+        m_thread = std::thread([this, start, end, page] {
+            for (std::uintptr_t at = start; at + page <= end; at += page) {
+                if (m_stop.load(std::memory_order_relaxed))
+                    return;
+                *reinterpret_cast<volatile char*>(at) = 0;
+            }
+        });
+    } catch (const std::system_error&) {
+    }
+}
+
+InBackground::~InBackground() {
+    finish();
+}
+
+void InBackground::finish() {
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 } // namespace Prefault

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
 
 // Maps the pages of a large block that is about to be filled, ahead of the filling. Each page's
 // first touch otherwise traps on its own, which costs more than filling it, and on virtual machines
@@ -17,5 +19,27 @@ void block(void* data, std::size_t bytes);
 // being built. The main thread's heap gives the memory straight back, so there it only costs a few
 // calls.
 void heap(std::size_t bytes);
+
+// Maps the pages of a large block on a helper thread, a write to each page, while the caller fills
+// other memory; for a block that the caller leaves alone until finish() has returned. Bulk mapping
+// (as block() does) on a helper slowed the interface thread more than the mapping saved: measured
+// as the window started over a 50,000-record cache, mapping 20 MB beside it in bulk held the window
+// back by 6 to 8 ms, and writing to each page by about 1 ms. Small blocks, and a system that cannot
+// make the thread, leave the pages to be mapped as the block is filled.
+class InBackground {
+public:
+    InBackground(void* data, std::size_t bytes);
+    ~InBackground();
+    InBackground(const InBackground&) = delete;
+    InBackground& operator=(const InBackground&) = delete;
+
+    // Stops the helper where it is and waits for it; the pages it did not reach are mapped as the
+    // block is filled.
+    void finish();
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 } // namespace Prefault

@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bitset>
 #include <numeric>
 #include <vector>
 
@@ -44,20 +45,25 @@ public:
     Ordering(CatalogOrder order, const QStringList& priorities) : m_order(order) {
         if (order != CatalogOrder::recommended)
             return;
-        for (qsizetype i = priorities.size() - 1; i >= 0; --i) // the first occurrence of a name wins
+        for (qsizetype i = priorities.size() - 1; i >= 0; --i) { // the first occurrence of a name wins
             m_ranks.insert(priorities.at(i), static_cast<int>(i));
+            m_rankedShapes.set(shape(priorities.at(i)));
+        }
     }
 
     // The key of the record at `position`; it looks at the record's name, which must outlive it.
     Key keyOf(const CommandRecord& record, qsizetype position) {
-        // A composed name (nearly all of them) is its own key.
+        // A composed name (nearly all of them) is its own key, and holds no units from U+D800 on: a
+        // name that needs composing has units from U+0300 on.
         QStringView name = record.name;
+        bool high = false;
         if (Text::needsComposing(name)) {
             m_composedNames.push_back(Text::composedName(record.name)); // moving keeps the text in place
             name = m_composedNames.back();
+            high = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0xD800; });
         }
-        const bool high = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0xD800; });
-        return {m_ranks.isEmpty() ? unranked : m_ranks.value(record.name, unranked), high, name, position};
+        const bool mayRank = m_rankedShapes.test(shape(record.name));
+        return {mayRank ? m_ranks.value(record.name, unranked) : unranked, high, name, position};
     }
 
     bool before(const Key& left, const Key& right) const {
@@ -74,11 +80,23 @@ public:
 
 private:
     static bool nameLess(const Key& left, const Key& right) {
-        return left.high && right.high ? Text::codePointLess(left.name, right.name) : left.name < right.name;
+        if (left.high && right.high)
+            return Text::codePointLess(left.name, right.name);
+        // The units' order, as QStringView compares them, but inline: a large catalog compares tens of
+        // thousands of names that differ in their first units.
+        return std::lexicographical_compare(left.name.utf16(), left.name.utf16() + left.name.size(),
+                                            right.name.utf16(), right.name.utf16() + right.name.size());
+    }
+
+    // A name's length and first letter, folded into a few bits: nearly every name of a large catalog
+    // has a shape that no ranked name has, and is then known to be unranked without a lookup.
+    static size_t shape(QStringView name) {
+        return (static_cast<size_t>(name.size()) % 64) * 32 + (name.isEmpty() ? 0 : name.front().unicode() % 32);
     }
 
     CatalogOrder m_order;
     QHash<QString, int> m_ranks;
+    std::bitset<64 * 32> m_rankedShapes;
     std::vector<QString> m_composedNames;
 };
 
