@@ -105,8 +105,10 @@ int runWindow(int argc, char** argv, const QString& dataFolder) {
         return ScanResult();
     };
     GroveStore store(nullptr, dataFolder, environment);
-    fonts.wait();
+    // The icons need no fonts: they are drawn while the font configuration is still being read.
     icons.handOver();
+    ContentView::prepareIcons(application.devicePixelRatio());
+    fonts.wait();
     ContentView window(store);
     QAbstractItemView* list = nullptr;
     for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {

@@ -2,6 +2,8 @@
 
 #include "app/DetailPlaceholder.h"
 #include "catalog/CatalogPane.h"
+#include "catalog/CommandRowDelegate.h"
+#include "catalog/SearchField.h"
 #include "groups/GroupEditorView.h"
 #include "inspector/InspectorView.h"
 #include "scope/ScanScopeView.h"
@@ -21,6 +23,13 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+
+void ContentView::prepareIcons(qreal devicePixelRatio) {
+    SidebarView::prepareIcons(devicePixelRatio);
+    SearchField::prepareIcons(devicePixelRatio);
+    CommandRowDelegate::prepareIcons(devicePixelRatio);
+    DetailPlaceholder::prepareIcons(devicePixelRatio);
+}
 
 ContentView::ContentView(GroveStore& store, QWidget* parent) : QMainWindow(parent), m_store(store) {
     setWindowTitle(u"工具林 · Toolgrove"_s);

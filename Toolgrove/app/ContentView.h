@@ -27,6 +27,11 @@ class ContentView : public QMainWindow {
 public:
     explicit ContentView(GroveStore& store, QWidget* parent = nullptr);
 
+    // Draws most icons of the window's first frame into the icon cache, for screens of
+    // `devicePixelRatio`; done while the interface thread waits for the font configuration, the
+    // first frame then only copies them. Needs the icons' drawings (Icons::adopt), or parses them.
+    static void prepareIcons(qreal devicePixelRatio);
+
     // Moves the keyboard focus into the search field ("搜索命令").
     void focusSearch();
     // Opens the scan scope view above the sidebar's button; it stays open when it already is.

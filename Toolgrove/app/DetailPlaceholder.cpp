@@ -8,13 +8,25 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+QPixmap placeholderIcon(qreal ratio) {
+    return Icons::pixmap(u"text.magnifyingglass"_s, 34, Theme::muted(), ratio);
+}
+
+} // namespace
+
+void DetailPlaceholder::prepareIcons(qreal devicePixelRatio) {
+    placeholderIcon(devicePixelRatio);
+}
+
 DetailPlaceholder::DetailPlaceholder(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(14);
     layout->addStretch(1);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::pixmap(u"text.magnifyingglass"_s, 34, Theme::muted(), devicePixelRatioF()));
+    icon->setPixmap(placeholderIcon(devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
 

@@ -8,4 +8,7 @@ class DetailPlaceholder : public QWidget {
 
 public:
     explicit DetailPlaceholder(QWidget* parent = nullptr);
+
+    // Draws its icon into the icon cache, ahead of the placeholder.
+    static void prepareIcons(qreal devicePixelRatio);
 };

@@ -190,8 +190,10 @@ extern "C" Q_DECL_EXPORT int toolgroveWindowMain(int argc, char** argv) {
     QtTranslations::install(application);
     WidgetPanels panels;
     GroveStore store(&panels, {}, environment);
-    fonts.wait();
+    // The icons need no fonts: they are drawn while the font configuration is still being read.
     icons.handOver();
+    ContentView::prepareIcons(application.devicePixelRatio());
+    fonts.wait();
     ContentView window(store);
     panels.setParentWidget(&window);
     const std::unique_ptr<QLocalServer> server = address.isEmpty() ? nullptr : listenForLaterStarts(address, window);

@@ -1,6 +1,7 @@
 #include "catalog/CommandRowDelegate.h"
 
 #include "catalog/CommandListModel.h"
+#include "CommandCategory.h"
 #include "theme/Icons.h"
 #include "theme/Theme.h"
 
@@ -26,14 +27,26 @@ constexpr int lineSpacing = 6;
 constexpr int badgeSpacing = 8;
 constexpr QMargins badgePadding{5, 2, 5, 2};
 
+// The star of a command that is no favorite.
+QColor faintStar() {
+    QColor color = Theme::muted();
+    color.setAlphaF(0.6f);
+    return color;
+}
+
 } // namespace
+
+void CommandRowDelegate::prepareIcons(qreal devicePixelRatio) {
+    for (const CommandCategory category : CommandCategories::allCases)
+        Icons::pixmap(symbol(category), categoryIconSize, Theme::accentInk(), devicePixelRatio);
+    Icons::pixmap(u"star"_s, starIconSize, faintStar(), devicePixelRatio);
+}
 
 CommandRowDelegate::CommandRowDelegate(QObject* parent)
     : QStyledItemDelegate(parent), m_nameFont(Theme::font(14, QFont::DemiBold, Theme::Design::monospaced)),
       m_badgeFont(Theme::font(9)), m_purposeFont(Theme::font(11)), m_headingFont(Theme::font(11, QFont::DemiBold)), m_nameMetrics(m_nameFont),
       m_badgeMetrics(m_badgeFont), m_purposeMetrics(m_purposeFont) {
-    m_faintStar = Theme::muted();
-    m_faintStar.setAlphaF(0.6f);
+    m_faintStar = faintStar();
 }
 
 QRect CommandRowDelegate::starRect(const QRect& row) {

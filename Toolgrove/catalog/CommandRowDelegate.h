@@ -23,6 +23,9 @@ public:
 
     // Where the star button of a row drawn in `row` sits (24 × 32 at the trailing edge).
     static QRect starRect(const QRect& row);
+    // Draws the icons of the rows (the categories' and the empty star) into the icon cache, ahead of
+    // the first rows.
+    static void prepareIcons(qreal devicePixelRatio);
     // The part of the item rectangle `item` that shows the command, below the heading if it has one.
     static QRect commandRect(const QRect& item, const QModelIndex& index);
 

@@ -37,7 +37,15 @@ protected:
     }
 };
 
+QPixmap magnifierIcon(qreal ratio) {
+    return Icons::pixmap(u"magnifyingglass"_s, 14, Theme::muted(), ratio);
+}
+
 } // namespace
+
+void SearchField::prepareIcons(qreal devicePixelRatio) {
+    magnifierIcon(devicePixelRatio);
+}
 
 SearchField::SearchField(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
@@ -45,7 +53,7 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(9);
 
     auto* magnifier = new QLabel(this);
-    magnifier->setPixmap(Icons::pixmap(u"magnifyingglass"_s, 14, Theme::muted(), devicePixelRatioF()));
+    magnifier->setPixmap(magnifierIcon(devicePixelRatioF()));
     layout->addWidget(magnifier);
 
     m_edit = new QLineEdit(this);

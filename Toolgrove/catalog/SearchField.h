@@ -15,6 +15,9 @@ class SearchField : public QWidget {
 public:
     explicit SearchField(QWidget* parent = nullptr);
 
+    // Draws the magnifier into the icon cache, ahead of the field.
+    static void prepareIcons(qreal devicePixelRatio);
+
     QLineEdit* lineEdit() const { return m_edit; }
 
     // The current search text of the catalog.

@@ -29,6 +29,14 @@ QFont countFont() {
     return Theme::font(10, QFont::Normal, Theme::Design::monospaced);
 }
 
+QColor foregroundColor(bool active) {
+    return active ? Theme::accentInk() : Theme::ink();
+}
+
+QPixmap rowIcon(const QString& symbol, bool active, qreal ratio) {
+    return Icons::pixmap(symbol, symbolSize, foregroundColor(active), ratio);
+}
+
 } // namespace
 
 NavRow::NavRow(QWidget* parent) : QAbstractButton(parent) {
@@ -77,6 +85,10 @@ QSize NavRow::sizeHint() const {
     return *m_sizeHint;
 }
 
+void NavRow::prepareIcon(const QString& symbol, bool active, qreal devicePixelRatio) {
+    rowIcon(symbol, active, devicePixelRatio);
+}
+
 QSize NavRow::minimumSizeHint() const {
     // The title gives way (it is elided), the count never does.
     if (!m_minimumSizeHint) {
@@ -100,9 +112,9 @@ void NavRow::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(face, 6, 6);
     }
 
-    const QColor foreground = m_active ? Theme::accentInk() : Theme::ink();
+    const QColor foreground = foregroundColor(m_active);
     int x = padding;
-    const QPixmap icon = Icons::pixmap(m_symbol, symbolSize, foreground, devicePixelRatioF());
+    const QPixmap icon = rowIcon(m_symbol, m_active, devicePixelRatioF());
     painter.drawPixmap(x + (iconSlot - symbolSize) / 2, (height() - symbolSize) / 2, icon);
     x += iconSlot + spacing;
 

@@ -28,6 +28,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Draws the icon of a row with `symbol` into the icon cache, ahead of the row's first paint.
+    static void prepareIcon(const QString& symbol, bool active, qreal devicePixelRatio);
+
 signals:
     // Up (-1) or Down (+1) was pressed while the row had the focus.
     void stepRequested(int step);

@@ -22,6 +22,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const QString allSymbol = u"square.grid.2x2"_s;
+const QString favoritesSymbol = u"star"_s;
+
+constexpr int tileIconSize = 17;
+
+QPixmap tileIcon(qreal ratio) {
+    return Icons::pixmap(u"books.vertical"_s, tileIconSize, Qt::white, ratio);
+}
+
 // The product's tile: a rounded accentInk rectangle with the books drawn in white.
 QPixmap appTile(qreal ratio) {
     const QSize size(34, 36);
@@ -33,9 +42,7 @@ QPixmap appTile(qreal ratio) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::accentInk());
     painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 10, 10);
-    const int iconSize = 17;
-    painter.drawPixmap((size.width() - iconSize) / 2, (size.height() - iconSize) / 2,
-                       Icons::pixmap(u"books.vertical"_s, iconSize, Qt::white, ratio));
+    painter.drawPixmap((size.width() - tileIconSize) / 2, (size.height() - tileIconSize) / 2, tileIcon(ratio));
     return tile;
 }
 
@@ -71,6 +78,14 @@ SidebarView::SidebarView(GroveStore& store, QWidget* parent) : QWidget(parent), 
     connect(&store, &GroveStore::scanningChanged, this, &SidebarView::refreshStatus);
     refreshRows();
     refreshStatus();
+}
+
+void SidebarView::prepareIcons(qreal devicePixelRatio) {
+    tileIcon(devicePixelRatio);
+    NavRow::prepareIcon(allSymbol, true, devicePixelRatio);
+    NavRow::prepareIcon(favoritesSymbol, false, devicePixelRatio);
+    for (const CommandCategory category : CommandCategories::allCases)
+        NavRow::prepareIcon(symbol(category), false, devicePixelRatio);
 }
 
 QWidget* SidebarView::scopeButton() const {
@@ -133,8 +148,8 @@ QWidget* SidebarView::buildNavigation() {
     stack->setContentsMargins(12, 0, 12, 0);
     stack->setSpacing(4);
 
-    m_allRow = navRow(u"全部命令"_s, u"square.grid.2x2"_s, 0, GroveNavigation::all());
-    m_favoritesRow = navRow(u"我的收藏"_s, u"star"_s, 0, GroveNavigation::favorites());
+    m_allRow = navRow(u"全部命令"_s, allSymbol, 0, GroveNavigation::all());
+    m_favoritesRow = navRow(u"我的收藏"_s, favoritesSymbol, 0, GroveNavigation::favorites());
     m_newRow = navRow(u"新增命令"_s, u"sparkles"_s, 0, GroveNavigation::newCommands());
     m_newRow->setParent(content);
     m_newRow->hide();
@@ -218,8 +233,8 @@ NavRow* SidebarView::navRow(const QString& title, const QString& symbol, qsizety
 }
 
 void SidebarView::refreshRows() {
-    m_allRow->setContent(u"全部命令"_s, u"square.grid.2x2"_s, m_store.commands().size(), GroveNavigation::all());
-    m_favoritesRow->setContent(u"我的收藏"_s, u"star"_s, m_store.favoriteCount(), GroveNavigation::favorites());
+    m_allRow->setContent(u"全部命令"_s, allSymbol, m_store.commands().size(), GroveNavigation::all());
+    m_favoritesRow->setContent(u"我的收藏"_s, favoritesSymbol, m_store.favoriteCount(), GroveNavigation::favorites());
     m_newRow->setContent(u"新增命令"_s, u"sparkles"_s, m_store.newCommands().size(), GroveNavigation::newCommands());
     m_newRow->setVisible(m_store.showsNewCommands());
     for (qsizetype i = 0; i < m_categoryRows.size(); ++i) {

@@ -22,6 +22,10 @@ class SidebarView : public QWidget {
 public:
     explicit SidebarView(GroveStore& store, QWidget* parent = nullptr);
 
+    // Draws the icons of the sidebar as the window opens (on all commands) into the icon cache,
+    // ahead of the sidebar.
+    static void prepareIcons(qreal devicePixelRatio);
+
     // The footer button the scan scope view opens above.
     QWidget* scopeButton() const;
     // The navigation rows shown, from top to bottom: all commands, favorites, the new commands (while
