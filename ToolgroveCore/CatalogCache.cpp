@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -221,6 +222,19 @@ private:
     bool m_failed = false;
 };
 
+// The fixed part of a record, as encode() writes it: the numbers of its texts (the optional ones plus
+// one), its category and its built-in flag; the path count and the paths' numbers follow.
+struct RecordHead {
+    quint32 name;
+    quint32 summary;
+    quint32 summarySource;
+    quint32 manualPath;
+    quint32 manualSummary;
+    quint32 category;
+    quint32 builtin;
+};
+static_assert(sizeof(RecordHead) == 7 * 4);
+
 class TextTable {
 public:
     quint32 number(const QString& text) {
@@ -247,7 +261,7 @@ class TextBlock {
 public:
     explicit TextBlock(qsizetype units) : m_block(units, Qt::Uninitialized) {
         Prefault::block(m_block.data(), static_cast<size_t>(units) * sizeof(QChar));
-        m_next = m_block.data();
+        m_start = m_next = m_block.data();
         m_end = m_next + units;
     }
 
@@ -261,16 +275,20 @@ public:
         return start;
     }
 
-    // A string of the text at `view`, which take() gave.
-    QString text(QStringView view) const {
+    // Where `text`, which take() gave, lies in the block, in units from its start.
+    qsizetype offsetOf(const QChar* text) const { return text - m_start; }
+
+    // A string of the text at `offset` of `length` units.
+    QString text(qsizetype offset, qsizetype length) const {
         QString::DataPointer part = m_block.data_ptr(); // a reference to the whole block
-        part.ptr = const_cast<char16_t*>(view.utf16());
-        part.size = view.size();
+        part.ptr = reinterpret_cast<char16_t*>(m_start + offset);
+        part.size = length;
         return QString(std::move(part));
     }
 
 private:
     QString m_block;
+    QChar* m_start = nullptr;
     QChar* m_next = nullptr;
     QChar* m_end = nullptr;
 };
@@ -367,12 +385,15 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
     // The records are written once the texts are read; until then a helper maps their pages.
     Prefault::InBackground recordPages(result.commands.data(), recordCount * sizeof(CommandRecord));
     TextBlock block(static_cast<qsizetype>(units));
-    // Where each text lies in the block. Filled before it is read, so it is neither zeroed nor mapped
-    // page by page.
+    // Where each text lies in the block, in units from its start: half the size of a pointer and a
+    // length, so the records' look-ups stay closer together. Filled before it is read, so it is
+    // neither zeroed nor mapped page by page.
     struct Span {
-        const QChar* data;
-        qsizetype length;
+        quint32 offset;
+        quint32 length;
     };
+    // The block holds at most the body's bytes and a null for each text of at least 4 bytes.
+    static_assert(maxFileBytes + maxFileBytes / 4 <= std::numeric_limits<quint32>::max());
     const auto texts = std::make_unique_for_overwrite<Span[]>(textCount);
     Prefault::block(texts.get(), textCount * sizeof(Span));
     for (quint32 t = 0; t < textCount; ++t) {
@@ -392,14 +413,14 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
         } else {
             std::memcpy(out, data, size);
         }
-        texts[t] = {out, length};
+        texts[t] = {static_cast<quint32>(block.offsetOf(out)), static_cast<quint32>(length)};
     }
     const auto text = [&](quint32 number) {
         if (number >= textCount) {
             in.fail();
             return QString();
         }
-        return block.text(QStringView(texts[number].data, texts[number].length));
+        return block.text(texts[number].offset, texts[number].length);
     };
     const auto optionalText = [&](quint32 number) -> std::optional<QString> {
         return number == 0 ? std::nullopt : std::optional(text(number - 1));
@@ -412,23 +433,29 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
     for (quint32 i = 0; i < recordCount && !in.failed(); ++i) {
         // Filled where it stays: a record built aside would be moved in and destroyed once more.
         CommandRecord& record = result.commands.emplaceBack();
-        record.name = text(in.get<quint32>());
-        record.summary = text(in.get<quint32>());
-        record.summarySource = text(in.get<quint32>());
-        record.manualPath = optionalText(in.get<quint32>());
-        record.manualSummary = optionalText(in.get<quint32>());
-        const auto category = in.get<quint32>();
-        if (category >= CommandCategories::allCases.size())
+        // Read in two pieces, the fixed part and the path numbers, rather than a number at a time.
+        const auto head = in.get<RecordHead>();
+        record.name = text(head.name);
+        record.summary = text(head.summary);
+        record.summarySource = text(head.summarySource);
+        record.manualPath = optionalText(head.manualPath);
+        record.manualSummary = optionalText(head.manualSummary);
+        if (head.category >= CommandCategories::allCases.size())
             return std::nullopt;
-        record.category = static_cast<CommandCategory>(category);
-        const auto builtin = in.get<quint32>();
-        if (builtin > 1)
+        record.category = static_cast<CommandCategory>(head.category);
+        if (head.builtin > 1)
             return std::nullopt;
-        record.isBuiltin = builtin == 1;
+        record.isBuiltin = head.builtin == 1;
         const quint32 pathCount = in.count(4);
+        const char* pathNumbers = in.span(qsizetype(pathCount) * 4);
+        if (!pathNumbers)
+            return std::nullopt;
         record.paths.reserve(pathCount);
-        for (quint32 p = 0; p < pathCount; ++p)
-            record.paths.append(text(in.get<quint32>()));
+        for (quint32 p = 0; p < pathCount; ++p) {
+            quint32 number;
+            std::memcpy(&number, pathNumbers + 4 * p, sizeof number);
+            record.paths.append(text(number));
+        }
     }
     const quint32 warningCount = in.count(4);
     for (quint32 i = 0; i < warningCount; ++i)
