@@ -45,12 +45,19 @@ QList<CommandRecord> make(qsizetype count) {
                               u"/home/me/.cargo/bin"_s,
                               u"/opt/Developer/usr/bin"_s};
     const QStringList sources{SummarySource::library, SummarySource::manual, SummarySource::missing};
+    // The window opens on curl, and the recommended order lists these first.
+    const QStringList everyday{u"curl"_s, u"git"_s, u"ls"_s,  u"find"_s, u"rg"_s,    u"ssh"_s,  u"python3"_s,
+                               u"node"_s, u"jq"_s,  u"tar"_s, u"grep"_s, u"rsync"_s, u"make"_s, u"sed"_s};
 
     QList<CommandRecord> records;
     records.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         CommandRecord record;
         record.name = pick(stems) + pick(tails) + u'-' + QString::number(i);
+        // Spread through the list rather than at its start; the made-up records stay what they were.
+        const qsizetype spacing = count / (everyday.size() + 1);
+        if (spacing > 0 && i % spacing == spacing / 2 && i / spacing < everyday.size())
+            record.name = everyday[i / spacing];
         record.summarySource = pick(sources);
         record.summary = record.summarySource == SummarySource::library  ? pick(chinese)
                          : record.summarySource == SummarySource::manual ? pick(english)

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -43,29 +44,51 @@ qint64 peakResidentKilobytes() {
     return 0;
 }
 
-// Prints the peak memory and the monotonic clock's time, and ends the event loop, once the watched
-// widget has painted.
-class FirstPaint : public QObject {
+// Prints the peak memory and the monotonic clock's time, and ends the event loop, once the first
+// frame in which the watched widget painted is done: every widget of the window painted and the
+// frame handed to the screen. The window's frames are made when its native window is exposed or asks
+// for an update; the watcher carries out that event itself and takes the time right after it. (The
+// time of a zero timer after the paint would also count what the program had queued before it.)
+class FirstFrame : public QObject {
 public:
-    explicit FirstPaint(std::function<bool()> ready) : m_ready(std::move(ready)) {}
+    explicit FirstFrame(std::function<bool()> ready) : m_ready(std::move(ready)) {}
+
+    // `painter` is the widget whose paint counts; `window` is its top-level widget, shown.
+    void watch(QWidget* painter, QWidget* window) {
+        painter->installEventFilter(this);
+        window->windowHandle()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_done && m_ready()) {
-            m_done = true;
-            // After this paint has been carried out.
-            QTimer::singleShot(0, qApp, [] {
-                const double painted = now();
-                std::printf("%lld %.6f\n", static_cast<long long>(peakResidentKilobytes()), painted);
-                std::fflush(stdout);
-                QApplication::exit(0);
-            });
+        if (m_done)
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Paint && m_ready())
+            m_painted = true;
+        if (qobject_cast<QWindow*>(watched) &&
+            (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)) {
+            watched->removeEventFilter(this);
+            watched->event(event);
+            if (m_painted)
+                finish();
+            else
+                watched->installEventFilter(this);
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void finish() {
+        m_done = true;
+        const double painted = now();
+        std::printf("%lld %.6f\n", static_cast<long long>(peakResidentKilobytes()), painted);
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, [] { QApplication::exit(0); });
+    }
+
     std::function<bool()> m_ready;
+    bool m_painted = false;
     bool m_done = false;
 };
 
@@ -82,9 +105,9 @@ int runBare(int argc, char** argv) {
     QApplication application(argc, argv);
     BareWindow window;
     window.resize(1240, 830);
-    FirstPaint watcher([] { return true; });
-    window.installEventFilter(&watcher);
+    FirstFrame watcher([] { return true; });
     window.show();
+    watcher.watch(&window, &window);
     return application.exec();
 }
 
@@ -119,9 +142,9 @@ int runWindow(int argc, char** argv, const QString& dataFolder) {
         std::fprintf(stderr, "the window has no command list\n");
         return 1;
     }
-    FirstPaint watcher([list] { return list->model() && list->model()->rowCount() > 0 && list->isVisible(); });
-    list->viewport()->installEventFilter(&watcher);
+    FirstFrame watcher([list] { return list->model() && list->model()->rowCount() > 0 && list->isVisible(); });
     window.show();
+    watcher.watch(list->viewport(), &window);
     return application.exec();
 }
 

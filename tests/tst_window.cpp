@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/DetailPlaceholder.h"
+#include "catalog/CommandTable.h"
 #include "inspector/InspectorView.h"
 #include "inspector/ProminentButton.h"
 #include "platform/QtTranslations.h"
@@ -28,12 +29,33 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "CommandCategory.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Calls `seen` whenever the watched widget is about to paint.
+class PaintSpy : public QObject {
+public:
+    PaintSpy(QWidget* watched, std::function<void()> seen) : m_seen(std::move(seen)) { watched->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            m_seen();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
+} // namespace
 
 // The window's frame: its size, menu commands, detail column and error alert.
 class WindowTest : public QObject {
@@ -109,6 +131,28 @@ private slots:
         QVERIFY(qobject_cast<DetailPlaceholder*>(detail->currentWidget()));
         fixture.store().setSelection(std::nullopt);
         saveScreenshot(&fixture.window(), u"placeholder"_s);
+    }
+
+    // The window opens on curl, which the cached catalog holds: the first frame has the list, and
+    // the inspector, the most the window builds, is made after that frame rather than before it.
+    void inspectorFollowsTheFirstFrame() {
+        WindowFixture fixture(std::nullopt, [](GroveStore::Environment& environment) {
+            environment.loadCatalog = [](const QString&) { return std::optional(WindowFixture::fixtureScan()); };
+        });
+        auto* list = fixture.window().findChild<CommandTable*>();
+        QVERIFY(list);
+        std::optional<bool> inspectorAtFirstRows;
+        PaintSpy spy(list->viewport(), [&] {
+            if (!inspectorAtFirstRows && list->model()->rowCount() > 0)
+                inspectorAtFirstRows = fixture.window().findChild<InspectorView*>() != nullptr;
+        });
+        fixture.showAndWait();
+        QVERIFY(inspectorAtFirstRows.has_value());
+        QVERIFY(!*inspectorAtFirstRows);
+        QTRY_VERIFY(fixture.window().findChild<InspectorView*>());
+        QCOMPARE(fixture.window().findChild<InspectorView*>()->command().name, u"curl"_s);
+        auto* detail = fixture.window().findChild<QStackedWidget*>();
+        QVERIFY(qobject_cast<InspectorView*>(detail->currentWidget()));
     }
 
     void errorAlertShowsReplacesAndClears_data() {

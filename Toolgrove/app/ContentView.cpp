@@ -57,6 +57,8 @@ ContentView::ContentView(GroveStore& store, QWidget* parent) : QMainWindow(paren
     m_detail->setFixedWidth(338);
     m_placeholder = new DetailPlaceholder(m_detail);
     m_detail->addWidget(m_placeholder);
+    m_detailPending = new QWidget(m_detail);
+    m_detail->addWidget(m_detailPending);
     layout->addWidget(m_detail);
     setCentralWidget(row);
 
@@ -91,7 +93,14 @@ void ContentView::paintEvent(QPaintEvent* event) {
     if (!m_painted) {
         m_painted = true;
         QMetaObject::invokeMethod(
-            this, [this] { m_store.windowPainted(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                m_firstFramePainted = true;
+                m_store.windowPainted();
+                if (m_detail->currentWidget() == m_detailPending)
+                    showDetail();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -113,7 +122,13 @@ void ContentView::focusSearch() {
 
 void ContentView::showDetail() {
     if (const std::optional<CommandRecord> command = m_store.selected()) {
-        // Made with the first selection: until the first list has been painted there is none.
+        // The inspector is the most the window builds: it is made once the first frame, with the
+        // list, has been painted (the selection starts on a command that is usually there), and its
+        // column stays blank until then.
+        if (!m_inspector && !m_firstFramePainted) {
+            m_detail->setCurrentWidget(m_detailPending);
+            return;
+        }
         if (!m_inspector) {
             m_inspector = new InspectorView(m_store, m_detail);
             m_detail->addWidget(m_inspector);

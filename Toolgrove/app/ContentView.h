@@ -61,10 +61,13 @@ private:
     QStackedWidget* m_detail = nullptr;
     DetailPlaceholder* m_placeholder = nullptr;
     InspectorView* m_inspector = nullptr;
+    // The detail column while the inspector waits for the first frame.
+    QWidget* m_detailPending = nullptr;
     QAction* m_searchAction = nullptr;
     QAction* m_rescanAction = nullptr;
     // Set with the first paint, which lets the store start what it held back for it.
     bool m_painted = false;
+    bool m_firstFramePainted = false;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<ScanScopeView> m_scope;
     // The group the open delete confirmation is about.
