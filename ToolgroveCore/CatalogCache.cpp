@@ -22,11 +22,12 @@ using namespace Qt::Literals::StringLiterals;
 //   magic (8 bytes), byte-order marker, format version, stamp size, stamp (padded to 4 bytes),
 //   body length, checksum of the body, body.
 // Body: the counts of texts, of their length in UTF-16 units with a null after each, and of records;
-// the texts (each as its size in bytes and its Latin-1 bytes or UTF-16 units, padded to 4 bytes);
-// the records (per record the numbers of its texts, its category, built-in flag and path count, the
-// numbers of its paths); the warnings; directory count, elapsed seconds, scan time; the coverage.
+// each text's length in units; the texts in UTF-16, each followed by a null, exactly as the reader
+// holds them (padded to 4 bytes after the last); the records (per record the numbers of its texts,
+// its category, built-in flag and path count, the numbers of its paths); the warnings; directory
+// count, elapsed seconds, scan time; the coverage.
 // The record count comes before the texts so that the records' memory can be made ready while the
-// texts are read.
+// texts are read, and the texts are read straight into the block that their strings share.
 // Texts are referred to by number; an optional text is its number plus one, zero for none.
 namespace CatalogCache {
 
@@ -35,10 +36,7 @@ namespace {
 constexpr char magic[8] = {'T', 'G', 'C', 'A', 'T', 'B', 'I', 'N'};
 constexpr quint32 byteOrderMarker = 0x01020304;
 // Raised with every change of the layout or of what a record holds.
-constexpr quint32 formatVersion = 4;
-// Marks the size of a text kept in Latin-1 (one byte a character) rather than UTF-16: most names and
-// paths are ASCII, and the cache is half as large with them in one byte.
-constexpr quint32 latin1Flag = 0x80000000;
+constexpr quint32 formatVersion = 5;
 
 class Writer {
 public:
@@ -150,6 +148,31 @@ public:
         m_checksum.emplace(size);
         m_unsummed = m_data;
     }
+    // Reads the next `size` bytes into `into`: what the buffer holds, then the rest straight from the
+    // file, without passing through the buffer.
+    bool readInto(char* into, qsizetype size) {
+        if (m_failed || size < 0 || (m_limit >= 0 && size > m_limit - m_offset)) {
+            m_failed = true;
+            return false;
+        }
+        sumConsumed();
+        const qsizetype buffered = std::min<qsizetype>(size, m_end - m_data);
+        std::memcpy(into, m_data, static_cast<size_t>(buffered));
+        m_data += buffered;
+        m_unsummed = m_data;
+        for (qsizetype filled = buffered; filled < size;) {
+            const qsizetype got = readSome(into + filled, size - filled);
+            if (got <= 0) {
+                m_failed = true;
+                return false;
+            }
+            filled += got;
+        }
+        if (m_checksum)
+            m_checksum->add(into, size);
+        m_offset += size;
+        return true;
+    }
     bool failed() const { return m_failed; }
     void fail() { m_failed = true; }
     // Whether the body was read to its end, the file ends there too and the body's sum is `expected`.
@@ -259,38 +282,23 @@ private:
 // does. A string that is changed gets its own copy, as with any shared string.
 class TextBlock {
 public:
-    explicit TextBlock(qsizetype units) : m_block(units, Qt::Uninitialized) {
-        Prefault::block(m_block.data(), static_cast<size_t>(units) * sizeof(QChar));
-        m_start = m_next = m_block.data();
-        m_end = m_next + units;
-    }
+    explicit TextBlock(qsizetype units) : m_block(units, Qt::Uninitialized) {}
 
-    // Room for a text of `size` units and its null; nothing when the block is full.
-    QChar* take(qsizetype size) {
-        if (size >= m_end - m_next)
-            return nullptr;
-        QChar* start = m_next;
-        m_next += size + 1;
-        start[size] = QChar(0);
-        return start;
-    }
-
-    // Where `text`, which take() gave, lies in the block, in units from its start.
-    qsizetype offsetOf(const QChar* text) const { return text - m_start; }
+    // The block's bytes, to be read into.
+    char* bytes() { return reinterpret_cast<char*>(m_block.data()); }
+    qsizetype size() const { return m_block.size(); }
+    bool isNull(qsizetype offset) const { return m_block.at(offset).isNull(); }
 
     // A string of the text at `offset` of `length` units.
     QString text(qsizetype offset, qsizetype length) const {
         QString::DataPointer part = m_block.data_ptr(); // a reference to the whole block
-        part.ptr = reinterpret_cast<char16_t*>(m_start + offset);
+        part.ptr += offset;
         part.size = length;
         return QString(std::move(part));
     }
 
 private:
     QString m_block;
-    QChar* m_start = nullptr;
-    QChar* m_next = nullptr;
-    QChar* m_end = nullptr;
 };
 
 } // namespace
@@ -331,14 +339,13 @@ QByteArray encode(const ScanResult& result, const QByteArray& catalogStamp) {
         units += text.size() + 1;
     body.put(units);
     body.put(static_cast<quint32>(result.commands.size()));
+    for (const QString& text : texts.texts())
+        body.put(static_cast<quint32>(text.size()));
     for (const QString& text : texts.texts()) {
-        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
-            const QByteArray latin1 = text.toLatin1();
-            body.putBytes(latin1.constData(), latin1.size(), latin1Flag);
-        } else {
-            body.putBytes(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
-        }
+        body.bytes().append(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        body.put(char16_t(0));
     }
+    body.pad();
     body.bytes() += records.bytes();
 
     Writer file;
@@ -378,42 +385,48 @@ std::optional<ScanResult> decode(int fd, const QByteArray& catalogStamp) {
     const quint32 textCount = in.count(4);
     const auto units = in.get<qint64>();
     const quint32 recordCount = in.count(8 * 4);
-    if (in.failed() || units < textCount || units > qint64(bodySize) + textCount)
+    // Every text is in the body with its null, two bytes a unit.
+    if (in.failed() || units < textCount || units > qint64(bodySize) / 2)
         return std::nullopt;
     ScanResult result;
     result.commands.reserve(recordCount);
     // The records are written once the texts are read; until then a helper maps their pages.
     Prefault::InBackground recordPages(result.commands.data(), recordCount * sizeof(CommandRecord));
-    TextBlock block(static_cast<qsizetype>(units));
-    // Where each text lies in the block, in units from its start: half the size of a pointer and a
-    // length, so the records' look-ups stay closer together. Filled before it is read, so it is
+    // Where each text lies in the block, in units from its start. Filled before it is read, so it is
     // neither zeroed nor mapped page by page.
     struct Span {
         quint32 offset;
         quint32 length;
     };
-    // The block holds at most the body's bytes and a null for each text of at least 4 bytes.
-    static_assert(maxFileBytes + maxFileBytes / 4 <= std::numeric_limits<quint32>::max());
+    static_assert(maxFileBytes / 2 <= std::numeric_limits<quint32>::max());
     const auto texts = std::make_unique_for_overwrite<Span[]>(textCount);
     Prefault::block(texts.get(), textCount * sizeof(Span));
-    for (quint32 t = 0; t < textCount; ++t) {
-        const auto word = in.get<quint32>();
-        const quint32 size = word & ~latin1Flag;
-        const bool latin1 = word & latin1Flag;
-        if (!latin1 && size % sizeof(QChar) != 0)
+    qint64 offset = 0;
+    constexpr quint32 lengthsAtOnce = 16 * 1024; // what the reader's buffer holds without growing
+    for (quint32 first = 0; first < textCount; first += lengthsAtOnce) {
+        const quint32 count = std::min(lengthsAtOnce, textCount - first);
+        const char* lengths = in.span(qsizetype(count) * 4);
+        if (!lengths)
             return std::nullopt;
-        const char* data = in.span(size);
-        const qsizetype length = latin1 ? size : size / qsizetype(sizeof(QChar));
-        QChar* out = data ? block.take(length) : nullptr;
-        if (!out)
-            return std::nullopt;
-        if (latin1) {
-            for (quint32 i = 0; i < size; ++i)
-                out[i] = QChar(static_cast<char16_t>(static_cast<uchar>(data[i])));
-        } else {
-            std::memcpy(out, data, size);
+        for (quint32 t = 0; t < count; ++t) {
+            quint32 length;
+            std::memcpy(&length, lengths + 4 * t, sizeof length);
+            texts[first + t] = {static_cast<quint32>(offset), length};
+            offset += qint64(length) + 1;
+            if (offset > units)
+                return std::nullopt;
         }
-        texts[t] = {static_cast<quint32>(block.offsetOf(out)), static_cast<quint32>(length)};
+    }
+    if (offset != units)
+        return std::nullopt;
+    // Read where the strings will share them; the system maps the block's pages as it reads.
+    TextBlock block(static_cast<qsizetype>(units));
+    if (!in.readInto(block.bytes(), block.size() * qsizetype(sizeof(QChar))))
+        return std::nullopt;
+    in.skipPadding();
+    for (quint32 t = 0; t < textCount; ++t) {
+        if (!block.isNull(texts[t].offset + texts[t].length))
+            return std::nullopt;
     }
     const auto text = [&](quint32 number) {
         if (number >= textCount) {

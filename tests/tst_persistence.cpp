@@ -163,7 +163,8 @@ private slots:
         QTest::newRow("missing") << u"missing"_s << true;
         QTest::newRow("cut short") << u"cut short"_s << true;
         QTest::newRow("one byte changed") << u"one byte changed"_s << true;
-        // The body is summed as it passes through the reader's buffer, which this one fills many times.
+        // The body is summed as it passes through the reader's buffer, which this one fills many times,
+        // and as its texts are read past the buffer.
         QTest::newRow("one byte changed in a large cache") << u"one byte changed in a large cache"_s << true;
         QTest::newRow("another format version") << u"another format version"_s << true;
         QTest::newRow("not a cache") << u"not a cache"_s << true;
@@ -195,9 +196,10 @@ private slots:
             writeBytes(cachePath, cache);
         } else if (large) {
             // A text well past the first buffer, changed into another valid one: only the sum tells.
-            const qsizetype at = cache.indexOf("/opt/tools/bin/tool-06000");
+            const QString path = u"/opt/tools/bin/tool-06000"_s;
+            const qsizetype at = cache.indexOf(QByteArray(reinterpret_cast<const char*>(path.utf16()), path.size() * 2));
             QVERIFY(at > 2 * 128 * 1024);
-            cache[at + 24] = '1';
+            cache[at + 2 * 24] = '1';
             writeBytes(cachePath, cache);
         } else if (change == u"another format version"_s) {
             cache[12] = char(cache[12] + 1);
