@@ -90,7 +90,8 @@ QString CommandRecord::purposeIn(const LibraryState& library) const {
 }
 
 CommandCategory CommandRecord::categoryIn(const LibraryState& library) const {
-    return library.categories.value(name, category);
+    // Most libraries override nothing: then no name is looked up, for each of many records.
+    return library.categories.isEmpty() ? category : library.categories.value(name, category);
 }
 
 size_t qHash(const CommandRecord& record, size_t seed) {

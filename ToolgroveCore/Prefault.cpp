@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <system_error>
 #include <vector>
 
 #include <sys/mman.h>
@@ -75,24 +74,24 @@ void heap(std::size_t bytes) {
 #endif
 }
 
-InBackground::InBackground(void* data, std::size_t bytes) {
+namespace {
+
+// Writes to each whole page inside the block (the pages at its ends may be in use) until `stop`.
+std::function<void()> pageWriter(void* data, std::size_t bytes, const std::atomic<bool>& stop) {
     if (bytes < worthIt)
-        return;
+        return {};
     const std::uintptr_t page = pageSize();
-    // Whole pages inside the block only, as above: the pages at its ends may be in use.
     const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
-    try {
-        m_thread = std::thread([this, start, end, page] {
-            for (std::uintptr_t at = start; at + page <= end; at += page) {
-                if (m_stop.load(std::memory_order_relaxed))
-                    return;
-                *reinterpret_cast<volatile char*>(at) = 0;
-            }
-        });
-    } catch (const std::system_error&) {
-    }
+    return [start, end, page, &stop] {
+        for (std::uintptr_t at = start; at + page <= end && !stop.load(std::memory_order_relaxed); at += page)
+            *reinterpret_cast<volatile char*>(at) = 0;
+    };
 }
+
+} // namespace
+
+InBackground::InBackground(void* data, std::size_t bytes) : m_writer(pageWriter(data, bytes, m_stop)) {}
 
 InBackground::~InBackground() {
     finish();
@@ -100,8 +99,7 @@ InBackground::~InBackground() {
 
 void InBackground::finish() {
     m_stop.store(true, std::memory_order_relaxed);
-    if (m_thread.joinable())
-        m_thread.join();
+    m_writer.join();
 }
 
 } // namespace Prefault

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "HelperThread.h"
+
 #include <atomic>
 #include <cstddef>
-#include <thread>
 
 // Maps the pages of a large block that is about to be filled, ahead of the filling. Each page's
 // first touch otherwise traps on its own, which costs more than filling it, and on virtual machines
@@ -39,7 +40,7 @@ public:
 
 private:
     std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    HelperThread m_writer; // after the flag it reads
 };
 
 } // namespace Prefault

@@ -166,6 +166,9 @@ private slots:
         // The body is summed as it passes through the reader's buffer, which this one fills many times,
         // and as its texts are read past the buffer.
         QTest::newRow("one byte changed in a large cache") << u"one byte changed in a large cache"_s << true;
+        // The texts are read past the buffer, straight into their block: the file ends among them.
+        QTest::newRow("cut short among the texts of a large cache") << u"cut short among the texts of a large cache"_s
+                                                                    << true;
         QTest::newRow("another format version") << u"another format version"_s << true;
         QTest::newRow("not a cache") << u"not a cache"_s << true;
         QTest::newRow("older than the catalog") << u"older than the catalog"_s << true;
@@ -177,7 +180,7 @@ private slots:
         QTemporaryDir dir;
         const CatalogFile file(dir.path());
         ScanResult expected = sampleScan();
-        const bool large = change == u"one byte changed in a large cache"_s;
+        const bool large = change.contains(u"large cache"_s);
         for (int i = 0; large && i < 10000; ++i) {
             const QString name = u"tool-%1"_s.arg(i, 5, 10, QChar(u'0'));
             expected.commands.append(CommandRecord::make(name, {u"/opt/tools/bin/"_s + name}, {}, {}, false));
@@ -195,11 +198,14 @@ private slots:
             cache[cache.size() - 20] = char(cache[cache.size() - 20] ^ 0x40);
             writeBytes(cachePath, cache);
         } else if (large) {
-            // A text well past the first buffer, changed into another valid one: only the sum tells.
+            // A text well past the first buffer: changed into another valid one, only the sum tells.
             const QString path = u"/opt/tools/bin/tool-06000"_s;
             const qsizetype at = cache.indexOf(QByteArray(reinterpret_cast<const char*>(path.utf16()), path.size() * 2));
             QVERIFY(at > 2 * 128 * 1024);
-            cache[at + 2 * 24] = '1';
+            if (change.startsWith(u"cut short"_s))
+                cache.truncate(at);
+            else
+                cache[at + 2 * 24] = '1';
             writeBytes(cachePath, cache);
         } else if (change == u"another format version"_s) {
             cache[12] = char(cache[12] + 1);

@@ -67,6 +67,7 @@ private:
     QAction* m_rescanAction = nullptr;
     // Set with the first paint, which lets the store start what it held back for it.
     bool m_painted = false;
+    // Set once that first frame is done; the inspector is made from then on.
     bool m_firstFramePainted = false;
     QPointer<QMessageBox> m_errorAlert;
     QPointer<ScanScopeView> m_scope;

@@ -3,7 +3,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <system_error>
 
 #ifdef TOOLGROVE_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -24,26 +23,6 @@ std::function<void()> fontConfigurationRead() {
 }
 
 } // namespace
-
-HelperThread::HelperThread(std::function<void()> work) {
-    if (!work)
-        return;
-    try {
-        m_thread = std::thread(std::move(work));
-    } catch (const std::system_error&) {
-    }
-}
-
-HelperThread::~HelperThread() {
-    join();
-}
-
-bool HelperThread::join() {
-    if (!m_thread.joinable())
-        return false;
-    m_thread.join();
-    return true;
-}
 
 FontConfiguration::FontConfiguration() : m_reader(fontConfigurationRead()) {}
 

@@ -1,30 +1,12 @@
 #pragma once
 
+#include "HelperThread.h"
 #include "theme/Icons.h"
 
-#include <functional>
-#include <thread>
-
 // Work of the window's start that need not wait its turn on the interface thread, or that the
-// interface thread should not pay for.
+// interface thread should not pay for. Each piece runs on a HelperThread; where none can be made,
+// the interface thread does the work itself when it needs it.
 namespace StartupWork {
-
-// A piece of start-up work on a thread of its own, waited for by join() or at the latest when it
-// goes. With no work, or where no thread can be made, nothing runs: the interface thread then does
-// the work itself when it needs it, as it would without the helper.
-class HelperThread {
-public:
-    explicit HelperThread(std::function<void()> work);
-    ~HelperThread();
-    HelperThread(const HelperThread&) = delete;
-    HelperThread& operator=(const HelperThread&) = delete;
-
-    // Waits for the work; false when it never ran or was already waited for.
-    bool join();
-
-private:
-    std::thread m_thread;
-};
 
 // Reads the system's font configuration on a helper thread while the application object and the
 // store are made. The window's first font otherwise reads it on the interface thread: some fifty

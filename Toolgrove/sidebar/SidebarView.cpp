@@ -24,6 +24,7 @@ namespace {
 
 const QString allSymbol = u"square.grid.2x2"_s;
 const QString favoritesSymbol = u"star"_s;
+const QString newCommandsSymbol = u"sparkles"_s;
 
 constexpr int tileIconSize = 17;
 
@@ -150,7 +151,7 @@ QWidget* SidebarView::buildNavigation() {
 
     m_allRow = navRow(u"全部命令"_s, allSymbol, 0, GroveNavigation::all());
     m_favoritesRow = navRow(u"我的收藏"_s, favoritesSymbol, 0, GroveNavigation::favorites());
-    m_newRow = navRow(u"新增命令"_s, u"sparkles"_s, 0, GroveNavigation::newCommands());
+    m_newRow = navRow(u"新增命令"_s, newCommandsSymbol, 0, GroveNavigation::newCommands());
     m_newRow->setParent(content);
     m_newRow->hide();
     stack->addWidget(m_allRow);
@@ -235,7 +236,7 @@ NavRow* SidebarView::navRow(const QString& title, const QString& symbol, qsizety
 void SidebarView::refreshRows() {
     m_allRow->setContent(u"全部命令"_s, allSymbol, m_store.commands().size(), GroveNavigation::all());
     m_favoritesRow->setContent(u"我的收藏"_s, favoritesSymbol, m_store.favoriteCount(), GroveNavigation::favorites());
-    m_newRow->setContent(u"新增命令"_s, u"sparkles"_s, m_store.newCommands().size(), GroveNavigation::newCommands());
+    m_newRow->setContent(u"新增命令"_s, newCommandsSymbol, m_store.newCommands().size(), GroveNavigation::newCommands());
     m_newRow->setVisible(m_store.showsNewCommands());
     for (qsizetype i = 0; i < m_categoryRows.size(); ++i) {
         const CommandCategory category = CommandCategories::allCases.at(size_t(i));

@@ -222,14 +222,8 @@ void GroveStore::rebuildIndex() {
     // Counted by position, not in the map: with many commands the map's lookups showed at start-up.
     static_assert(static_cast<size_t>(CommandCategory::other) + 1 == CommandCategories::allCases.size());
     std::array<qsizetype, CommandCategories::allCases.size()> tally{};
-    if (m_library.categories.isEmpty()) {
-        // Without overrides every record keeps its own category, and no name need be looked up.
-        for (const CommandRecord& record : std::as_const(m_commands))
-            ++tally[static_cast<size_t>(record.category)];
-    } else {
-        for (const CommandRecord& record : std::as_const(m_commands))
-            ++tally[static_cast<size_t>(record.categoryIn(m_library))];
-    }
+    for (const CommandRecord& record : std::as_const(m_commands))
+        ++tally[static_cast<size_t>(record.categoryIn(m_library))];
     QMap<CommandCategory, qsizetype> counts;
     for (const CommandCategory category : CommandCategories::allCases) {
         if (tally[static_cast<size_t>(category)] > 0)
